@@ -1,0 +1,262 @@
+// The console operations over the cell model. They edit `console` only and
+// leave showing it to the device, which presents it whenever the program
+// waits. Positions are (column, row) from 1 on the 80 x 25 screen.
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+#include "platform/console.h"
+#include "platform/console_model.h"
+#include "platform/device.h"
+
+ConsoleModel console;
+
+namespace {
+
+const unsigned char kBlankAttribute = 0x07;
+
+unsigned char* cell(int x, int y) { return &console.cells[2 * (SCREEN_COLS * (y - 1) + (x - 1))]; }
+
+void blank_row(int y, int left, int right, unsigned char attribute) {
+  for (int x = left; x <= right; x++) {
+    cell(x, y)[0] = ' ';
+    cell(x, y)[1] = attribute;
+  }
+}
+
+// Moves rows [top+1, bottom] of columns [left, right] up one row; `bottom` is blanked.
+void scroll_up(int left, int top, int right, int bottom, unsigned char attribute) {
+  for (int y = top; y < bottom; y++)
+    std::memmove(cell(left, y), cell(left, y + 1), 2 * (right - left + 1));
+  blank_row(bottom, left, right, attribute);
+}
+
+// Moves rows [top, bottom-1] of columns [left, right] down one row; `top` is blanked.
+void scroll_down(int left, int top, int right, int bottom, unsigned char attribute) {
+  for (int y = bottom; y > top; y--)
+    std::memmove(cell(left, y), cell(left, y - 1), 2 * (right - left + 1));
+  blank_row(top, left, right, attribute);
+}
+
+bool valid_rectangle(int left, int top, int right, int bottom) {
+  return left >= 1 && top >= 1 && right <= SCREEN_COLS && bottom <= SCREEN_ROWS && left <= right &&
+         top <= bottom;
+}
+
+// Formats into `buffer`; returns the length written (cut to fit).
+int format(char* buffer, std::size_t size, const char* fmt, va_list args) {
+  int n = std::vsnprintf(buffer, size, fmt, args);
+  if (n < 0) return 0;
+  return n < int(size) ? n : int(size) - 1;
+}
+
+// The cursor moved one row down inside the window: past its bottom row the
+// window scrolls and the cursor stays on that row.
+void window_line_feed() {
+  if (console.cursor_y < console.win_bottom) {
+    console.cursor_y++;
+  } else {
+    scroll_up(console.win_left, console.win_top, console.win_right, console.win_bottom,
+              console.attribute);
+  }
+}
+
+// The same for standard output, which knows only the whole screen.
+void screen_line_feed() {
+  if (console.cursor_y < SCREEN_ROWS) {
+    console.cursor_y++;
+  } else {
+    scroll_up(1, 1, SCREEN_COLS, SCREEN_ROWS, kBlankAttribute);
+  }
+}
+
+}  // namespace
+
+void console_reset() {
+  for (int y = 1; y <= SCREEN_ROWS; y++) blank_row(y, 1, SCREEN_COLS, kBlankAttribute);
+  console.win_left = 1;
+  console.win_top = 1;
+  console.win_right = SCREEN_COLS;
+  console.win_bottom = SCREEN_ROWS;
+  console.cursor_x = 1;
+  console.cursor_y = 1;
+  console.attribute = kBlankAttribute;
+  console.cursor_type = _NORMALCURSOR;
+  console.mouse_counter = -1;
+}
+
+void gotoxy(int x, int y) {
+  int sx = console.win_left + x - 1, sy = console.win_top + y - 1;
+  if (x < 1 || y < 1 || sx > console.win_right || sy > console.win_bottom) return;
+  console.cursor_x = sx;
+  console.cursor_y = sy;
+}
+
+void window(int left, int top, int right, int bottom) {
+  if (!valid_rectangle(left, top, right, bottom)) return;
+  console.win_left = left;
+  console.win_top = top;
+  console.win_right = right;
+  console.win_bottom = bottom;
+  console.cursor_x = left;
+  console.cursor_y = top;
+}
+
+void textcolor(int color) { console.attribute = (console.attribute & 0xF0) | (color & 0x0F); }
+
+void textbackground(int color) {
+  console.attribute = (console.attribute & 0x8F) | ((color & 0x07) << 4);
+}
+
+void clrscr() {
+  for (int y = console.win_top; y <= console.win_bottom; y++)
+    blank_row(y, console.win_left, console.win_right, console.attribute);
+  console.cursor_x = console.win_left;
+  console.cursor_y = console.win_top;
+  device_plain_clear();
+}
+
+int cprintf(const char* fmt, ...) {
+  char text[4096];
+  va_list args;
+  va_start(args, fmt);
+  int length = format(text, sizeof text, fmt, args);
+  va_end(args);
+  for (int i = 0; i < length; i++) {
+    unsigned char byte = text[i];
+    switch (byte) {
+      case '\n':
+        window_line_feed();
+        break;
+      case '\r':
+        console.cursor_x = console.win_left;
+        break;
+      case 0x08:
+        if (console.cursor_x > console.win_left) console.cursor_x--;
+        break;
+      case 0x07:
+        device_bell();
+        break;
+      default:
+        cell(console.cursor_x, console.cursor_y)[0] = byte;
+        cell(console.cursor_x, console.cursor_y)[1] = console.attribute;
+        if (console.cursor_x < console.win_right) {
+          console.cursor_x++;
+        } else {
+          console.cursor_x = console.win_left;
+          window_line_feed();
+        }
+    }
+  }
+  return length;
+}
+
+int stdout_printf(const char* fmt, ...) {
+  char text[4096];
+  va_list args;
+  va_start(args, fmt);
+  int length = format(text, sizeof text, fmt, args);
+  va_end(args);
+  for (int i = 0; i < length; i++) {
+    unsigned char byte = text[i];
+    switch (byte) {
+      case '\n':
+        console.cursor_x = 1;
+        screen_line_feed();
+        break;
+      case '\r':
+        console.cursor_x = 1;
+        break;
+      case 0x08:
+        if (console.cursor_x > 1) console.cursor_x--;
+        break;
+      case 0x07:
+        device_bell();
+        break;
+      default:
+        cell(console.cursor_x, console.cursor_y)[0] = byte;
+        if (console.cursor_x < SCREEN_COLS) {
+          console.cursor_x++;
+        } else {
+          console.cursor_x = 1;
+          screen_line_feed();
+        }
+    }
+  }
+  device_plain_write(text, length);
+  return length;
+}
+
+void insline() {
+  scroll_down(console.win_left, console.cursor_y, console.win_right, console.win_bottom,
+              console.attribute);
+}
+
+void delline() {
+  scroll_up(console.win_left, console.cursor_y, console.win_right, console.win_bottom,
+            console.attribute);
+}
+
+int gettext(int left, int top, int right, int bottom, void* buffer) {
+  if (!valid_rectangle(left, top, right, bottom)) return 0;
+  unsigned char* out = static_cast<unsigned char*>(buffer);
+  int width = 2 * (right - left + 1);
+  for (int y = top; y <= bottom; y++, out += width) std::memcpy(out, cell(left, y), width);
+  return 1;
+}
+
+int puttext(int left, int top, int right, int bottom, const void* buffer) {
+  if (!valid_rectangle(left, top, right, bottom)) return 0;
+  const unsigned char* in = static_cast<const unsigned char*>(buffer);
+  int width = 2 * (right - left + 1);
+  for (int y = top; y <= bottom; y++, in += width) std::memcpy(cell(left, y), in, width);
+  return 1;
+}
+
+void _setcursortype(int type) {
+  console.cursor_type = type;
+  device_plain_cursor(type != _NOCURSOR);
+}
+
+// --- keyboard and clock ---------------------------------------------------
+
+namespace {
+int getch_scan_code = -1;  // the second half of an extended key read by getch
+}
+
+int bioskey(int command) {
+  if (command == 0 || command == 0x10) return device_take_key();
+  if (command == 1 || command == 0x11) return device_key_waiting() ? 1 : 0;
+  return 0;  // no shift keys are known on a terminal
+}
+
+int kbhit() { return getch_scan_code >= 0 || device_key_waiting(); }
+
+int getch() {
+  if (getch_scan_code >= 0) {
+    int scan = getch_scan_code;
+    getch_scan_code = -1;
+    return scan;
+  }
+  uint16_t key = device_take_key();
+  if ((key & 0xFF) == 0) getch_scan_code = key >> 8;
+  return key & 0xFF;
+}
+
+void delay(unsigned milliseconds) { device_delay(milliseconds); }
+
+int32_t clock_ticks() {
+  // The PC timer runs at 1193182 / 65536 Hz, about 18.2 ticks a second.
+  return int32_t(device_milliseconds() * 1193182 / 65536000);
+}
+
+bool console_begin_screen() { return device_begin_screen(); }
+
+void console_end_screen() { device_end_screen(); }
+
+namespace {
+// The console starts as a PC screen does: blank, light grey, whole window.
+struct StartState {
+  StartState() { console_reset(); }
+} start_state;
+}  // namespace

@@ -1,0 +1,58 @@
+// The text console as the program's routines see it: an 80 x 25 screen of
+// code page 437 cells with a window, a cursor and a text attribute, the
+// keyboard, the 18.2 Hz clock, the mouse driver and the adapter detection.
+// Positions are (column, row) from 1; window positions are relative to the
+// window's top left cell.
+#pragma once
+
+#include <cstdint>
+
+// --- screen -------------------------------------------------------------
+void gotoxy(int x, int y);
+void window(int left, int top, int right, int bottom);
+void textcolor(int color);
+void textbackground(int color);
+void clrscr();
+int cprintf(const char* format, ...);
+// Standard output as the console sees it: written at once at the cursor,
+// leaving each cell's attribute, ignoring the window. (The C library's
+// printf keeps its name, so the console's has its own.)
+int stdout_printf(const char* format, ...);
+void insline();
+void delline();
+int gettext(int left, int top, int right, int bottom, void* buffer);
+int puttext(int left, int top, int right, int bottom, const void* buffer);
+enum { _NOCURSOR = 0, _SOLIDCURSOR = 1, _NORMALCURSOR = 2 };
+void _setcursortype(int type);
+
+// --- keyboard and clock -------------------------------------------------
+int bioskey(int command);
+int kbhit();
+int getch();
+void delay(unsigned milliseconds);
+// Ticks of the 18.2 Hz timer since the program started. (The C library's
+// clock keeps its name.)
+int32_t clock_ticks();
+
+// --- mouse driver -------------------------------------------------------
+struct REGS {
+  uint16_t ax, bx, cx, dx, si, di, cflag, flags;
+};
+struct souris {
+  int16_t posx, posy;
+};
+int int86(int interrupt, REGS* in, REGS* out);
+void ShowMouse();
+void HideMouse();
+int CheckBit(int val16, int numbit);
+
+// --- adapter detection --------------------------------------------------
+void detectgraph(int* gdriver, int* gmode);
+int graphresult();
+
+// --- the terminal around the console --------------------------------------
+// The menu and the viewer run full-screen; what comes before and after is
+// plain standard output. Returns false, having said why on standard error,
+// when there is no terminal to run full-screen on.
+bool console_begin_screen();
+void console_end_screen();

@@ -1,0 +1,54 @@
+// The terminal device's parts, shared between its files: what the terminal
+// is, the screen writer over ncurses, the signal handling that restores the
+// terminal on every way out, and the one reader of the terminal's input.
+#pragma once
+
+#include <string>
+
+// --- what the terminal is (terminal_info.cpp) ---------------------------
+struct TerminalInfo {
+  bool usable;         // both ends are terminals of a known, addressable type
+  std::string why_not; // when not usable: one line for standard error
+  bool utf8;           // the locale's character set is UTF-8
+  bool mouse;          // the terminal can report the mouse (xterm's protocol)
+  int colours;         // 0, 8, 16 or more
+};
+// Looks once, at first use; never writes anything.
+const TerminalInfo& terminal_info();
+// A terminfo string capability, or "" when the terminal has none.
+std::string terminal_string(const char* capname);
+
+// --- the screen (terminal_screen.cpp) -----------------------------------
+bool screen_open();         // ncurses, raw input, alternate screen, mouse reporting
+void screen_close();        // back to the normal screen, modes as they were
+void screen_present();      // the console model to the terminal; nothing when unchanged
+void screen_resized();      // the terminal's size changed: redraw whole
+void screen_suspend();      // Ctrl-Z: the terminal as the shell had it
+void screen_resume();       // after SIGCONT: our modes back, redraw whole
+void screen_bell();
+bool screen_is_open();
+// Where the 80 x 25 screen stands in the terminal (0-based offsets).
+int screen_origin_col();
+int screen_origin_row();
+
+// --- signals (terminal_signals.cpp) -----------------------------------------
+void signals_install();
+// The bytes that put the terminal back, written by the fatal-signal
+// handlers; set whenever the phase changes.
+void signals_set_restore(const std::string& bytes);
+// Saved terminal modes for the handlers to put back (from tcgetattr).
+void signals_save_modes();
+void signals_restore_modes();
+// After a stop by the default action, our handler takes Ctrl-Z again.
+void signals_rearm_stop();
+// Flags set by the handlers, read and cleared by the device.
+bool signals_take_stop();
+bool signals_take_continue();
+bool signals_take_resize();
+// A descriptor that becomes readable when a handler has set a flag.
+int signals_wakeup_fd();
+void signals_drain_wakeup();
+// The terminal went away: restore what can be, and end.
+[[noreturn]] void terminal_gone();
+
+void write_all(int fd, const std::string& bytes);

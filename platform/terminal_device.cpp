@@ -1,0 +1,310 @@
+// The terminal device: the program's console on a real terminal. It alone
+// reads the terminal (in read_terminal) and waits (in wait_for_input); the
+// screen is presented at every wait. Before and after the full-screen part
+// the console's output is plain standard output.
+#include <poll.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+#include <string>
+
+#include "platform/console_model.h"
+#include "platform/device.h"
+#include "platform/glyphs.h"
+#include "platform/input_decoder.h"
+#include "platform/mouse_latch.h"
+#include "platform/terminal.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+const Clock::time_point started = Clock::now();
+
+const std::size_t kMaxQueuedKeys = 64;  // typed ahead beyond this is dropped
+const int kBellsPerSecond = 4;
+
+bool full_screen = false;
+bool plain_cursor_hidden = false;
+std::deque<uint16_t> keys;
+MouseLatch mouse;
+std::string pending;            // bytes read but not yet decoded
+int64_t sequence_deadline = -1;  // when an unfinished sequence is decided
+int64_t last_bells[kBellsPerSecond] = {-1000, -1000, -1000, -1000};
+
+int64_t now_ms() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started).count();
+}
+
+int escape_wait_ms() {
+  static int wait = [] {
+    const char* value = std::getenv("ESCDELAY");
+    int ms = value ? std::atoi(value) : 0;
+    return ms > 0 && ms <= 10000 ? ms : 25;
+  }();
+  return wait;
+}
+
+void setup() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  terminal_info();
+  signals_install();
+}
+
+// --- input -------------------------------------------------------------------
+
+void take_event(const InputEvent& ev) {
+  if (ev.kind == INPUT_KEY) {
+    if (keys.size() < kMaxQueuedKeys) keys.push_back(ev.key);
+  } else if (ev.kind == INPUT_MOUSE && terminal_info().mouse) {
+    int col = ev.col - screen_origin_col(), row = ev.row - screen_origin_row();
+    col = col < 1 ? 1 : col > SCREEN_COLS ? SCREEN_COLS : col;
+    row = row < 1 ? 1 : row > SCREEN_ROWS ? SCREEN_ROWS : row;
+    if (ev.action == MOUSE_PRESS) {
+      mouse_latch_press(mouse, ev.button, col, row);
+    } else if (ev.action == MOUSE_RELEASE) {
+      mouse_latch_release(mouse, ev.button, col, row);
+    } else {
+      mouse_latch_move(mouse, col, row);
+    }
+  }
+}
+
+void decode_pending(bool flush) {
+  std::size_t used = 0;
+  while (used < pending.size()) {
+    InputEvent ev;
+    std::size_t n = decode_input(reinterpret_cast<const unsigned char*>(pending.data()) + used,
+                                 pending.size() - used, flush, &ev);
+    if (n == 0) break;
+    used += n;
+    take_event(ev);
+  }
+  pending.erase(0, used);
+  sequence_deadline = pending.empty() ? -1 : now_ms() + escape_wait_ms();
+}
+
+// The one place that reads the terminal.
+void read_terminal() {
+  char buffer[4096];
+  ssize_t n = read(STDIN_FILENO, buffer, sizeof buffer);
+  if (n > 0) {
+    pending.append(buffer, std::size_t(n));
+    decode_pending(false);
+  } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
+    terminal_gone();  // hung up, or reads fail (EIO): nothing more will come
+  }
+}
+
+void service_signals() {
+  bool stop = signals_take_stop();
+  bool resumed = signals_take_continue();
+  bool resized = signals_take_resize();
+  signals_drain_wakeup();
+  if (stop) {
+    screen_suspend();
+    if (!full_screen && plain_cursor_hidden) write_all(STDOUT_FILENO, terminal_string("cnorm"));
+    signal(SIGTSTP, SIG_DFL);
+    raise(SIGTSTP);  // stops here until SIGCONT
+    signals_rearm_stop();
+    resumed = true;
+  }
+  if (resumed) {
+    signals_take_continue();
+    if (full_screen) screen_resume();
+    if (!full_screen && plain_cursor_hidden) write_all(STDOUT_FILENO, terminal_string("civis"));
+  }
+  if (resized && full_screen) screen_resized();
+}
+
+// Waits until input arrives, a signal wants attention, or `timeout_ms`
+// passes (-1: no limit). An unfinished sequence shortens the wait to its
+// deadline and is then decided.
+void wait_for_input(int64_t timeout_ms) {
+  int64_t now = now_ms();
+  if (sequence_deadline >= 0) {
+    int64_t left = sequence_deadline - now;
+    if (left <= 0) {
+      decode_pending(true);
+      return;
+    }
+    if (timeout_ms < 0 || left < timeout_ms) timeout_ms = left;
+  }
+  struct pollfd fds[2] = {{signals_wakeup_fd(), POLLIN, 0}, {STDIN_FILENO, POLLIN, 0}};
+  int count = full_screen ? 2 : 1;  // plain output does not read the terminal
+  int timeout = timeout_ms < 0 ? -1 : timeout_ms > 1000000 ? 1000000 : int(timeout_ms);
+  int ready = poll(fds, nfds_t(count), timeout);
+  if (ready > 0 && count == 2 && (fds[1].revents & (POLLIN | POLLHUP | POLLERR)))
+    read_terminal();
+  if (sequence_deadline >= 0 && now_ms() >= sequence_deadline) decode_pending(true);
+  service_signals();
+}
+
+// Reads what is there already, without waiting.
+void look_at_input() {
+  service_signals();
+  if (!full_screen) return;
+  struct pollfd fd = {STDIN_FILENO, POLLIN, 0};
+  while (poll(&fd, 1, 0) > 0 && (fd.revents & (POLLIN | POLLHUP | POLLERR))) {
+    read_terminal();
+    fd.revents = 0;
+  }
+  if (sequence_deadline >= 0 && now_ms() >= sequence_deadline) decode_pending(true);
+}
+
+std::string plain_text(const char* bytes, std::size_t length) {
+  std::string out;
+  for (std::size_t i = 0; i < length; i++) {
+    unsigned char b = bytes[i];
+    if (b == '\n' || b == '\r' || b == '\b') {
+      out += char(b);
+    } else if (b == 0x07) {
+      continue;  // the console rings the bell itself
+    } else if (b >= 0x20 && b < 0x7F) {
+      out += char(b);
+    } else if (terminal_info().utf8) {
+      utf8_append(out, cp437_unicode[b]);
+    } else {
+      out += '?';
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+// --- the device ----------------------------------------------------------------
+
+void device_present() {
+  setup();
+  screen_present();
+}
+
+bool device_key_waiting() {
+  setup();
+  screen_present();
+  look_at_input();
+  if (!keys.empty()) return true;
+  // Nothing can change until input comes: wait for it, using no CPU.
+  if (full_screen && mouse.buttons == 0 && !mouse.changed) {
+    screen_present();
+    wait_for_input(-1);
+  }
+  return !keys.empty();
+}
+
+uint16_t device_take_key() {
+  setup();
+  for (;;) {
+    screen_present();
+    look_at_input();
+    if (!keys.empty()) break;
+    if (!full_screen) return 0;  // no keyboard before the screen is up
+    wait_for_input(-1);
+  }
+  uint16_t key = keys.front();
+  keys.pop_front();
+  return key;
+}
+
+void device_delay(unsigned milliseconds) {
+  setup();
+  screen_present();
+  int64_t until = now_ms() + milliseconds;
+  for (int64_t left = milliseconds; left > 0; left = until - now_ms()) wait_for_input(left);
+}
+
+int64_t device_milliseconds() { return now_ms(); }
+
+void device_mouse_poll(int* col, int* row, int* buttons) {
+  setup();
+  screen_present();
+  look_at_input();
+  mouse_latch_poll(mouse, col, row, buttons);
+}
+
+bool device_mouse_reset() {
+  setup();
+  mouse = MouseLatch{};
+  return terminal_info().usable && terminal_info().mouse;
+}
+
+int device_adapter() {
+  setup();
+  if (!terminal_info().usable) return -2;
+  return terminal_info().colours >= 8 ? 9 : 7;
+}
+
+void device_bell() {
+  setup();
+  int64_t now = now_ms();
+  // A few a second at the most: a data file full of bells must not deafen.
+  int oldest = 0;
+  for (int i = 1; i < kBellsPerSecond; i++)
+    if (last_bells[i] < last_bells[oldest]) oldest = i;
+  if (now - last_bells[oldest] < 1000) return;
+  last_bells[oldest] = now;
+  if (full_screen) {
+    screen_bell();
+  } else if (terminal_info().usable) {
+    write_all(STDOUT_FILENO, "\a");
+  }
+}
+
+void device_plain_write(const char* bytes, std::size_t length) {
+  setup();
+  if (full_screen) return;
+  std::fflush(stdout);
+  write_all(STDOUT_FILENO, plain_text(bytes, length));
+}
+
+void device_plain_clear() {
+  setup();
+  if (!full_screen && terminal_info().usable) write_all(STDOUT_FILENO, terminal_string("clear"));
+}
+
+void device_plain_cursor(bool visible) {
+  setup();
+  if (full_screen || !terminal_info().usable) return;
+  write_all(STDOUT_FILENO, terminal_string(visible ? "cnorm" : "civis"));
+  plain_cursor_hidden = !visible;
+  signals_set_restore(plain_cursor_hidden ? terminal_string("cnorm") : "");
+}
+
+bool device_begin_screen() {
+  setup();
+  const TerminalInfo& info = terminal_info();
+  if (!info.usable) {
+    std::fprintf(stderr, "quox2: %s; it needs a terminal to run full-screen.\n",
+                 info.why_not.c_str());
+    return false;
+  }
+  full_screen = true;
+  if (!screen_open()) {
+    full_screen = false;
+    std::fprintf(stderr, "quox2: the terminal could not be set up.\n");
+    return false;
+  }
+  return true;
+}
+
+void device_end_screen() {
+  setup();
+  screen_present();
+  screen_close();
+  full_screen = false;
+  keys.clear();
+  pending.clear();
+  sequence_deadline = -1;
+  // The cursor is still hidden for the closing screen's plain output.
+  if (plain_cursor_hidden) {
+    write_all(STDOUT_FILENO, terminal_string("civis"));
+    signals_set_restore(terminal_string("cnorm"));
+  }
+}

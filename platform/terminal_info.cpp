@@ -1,0 +1,79 @@
+// What kind of terminal the program runs on, read once from the descriptors,
+// TERM, terminfo and the locale. Nothing is written to the terminal here.
+#include <curses.h>
+#include <langinfo.h>
+#include <term.h>
+#include <unistd.h>
+
+#include <clocale>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/input_decoder.h"
+#include "platform/terminal.h"
+
+namespace {
+
+// The terminal's own key strings, so keys work whatever the terminal sends.
+struct KeyString {
+  const char* capname;
+  uint16_t code;
+};
+// (PC key codes by number: ncurses takes the KEY_ names for its own.)
+const KeyString key_strings[] = {
+    {"kcuu1", 0x4800}, {"kcud1", 0x5000}, {"kcub1", 0x4B00}, {"kcuf1", 0x4D00},  // arrows
+    {"khome", 0x4700}, {"kend", 0x4F00},  {"kpp", 0x4900},   {"knp", 0x5100},    // home, end, pages
+    {"kich1", 0x5200}, {"kdch1", 0x5300}, {"kcbt", 0x0F00},  {"kbs", 0x0E08},    // ins, del, back tab, bs
+    {"kf1", 0x3B00},   {"kf2", 0x3C00},   {"kf3", 0x3D00},   {"kf4", 0x3E00},
+    {"kf5", 0x3F00},   {"kf6", 0x4000},   {"kf7", 0x4100},   {"kf8", 0x4200},
+    {"kf9", 0x4300},   {"kf10", 0x4400},  {"kf11", 0x8500},  {"kf12", 0x8600},
+};
+
+bool has_string(const char* capname) { return !terminal_string(capname).empty(); }
+
+TerminalInfo look() {
+  TerminalInfo info{};
+  std::setlocale(LC_ALL, "");
+  info.utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+  decoder_set_utf8(info.utf8);
+
+  const char* term = std::getenv("TERM");
+  if (!isatty(STDIN_FILENO)) {
+    info.why_not = "standard input is not a terminal";
+  } else if (!isatty(STDOUT_FILENO)) {
+    info.why_not = "standard output is not a terminal";
+  } else if (term == nullptr || *term == '\0') {
+    info.why_not = "TERM is not set, so the terminal type is unknown";
+  } else {
+    int error = 0;
+    if (setupterm(term, STDOUT_FILENO, &error) != OK) {
+      info.why_not = std::string("the terminal type '") + term + "' is unknown to terminfo";
+    } else if (tigetflag("hc") > 0 || tigetflag("gn") > 0 || !has_string("cup")) {
+      info.why_not = std::string("the terminal type '") + term + "' cannot place the cursor";
+    }
+  }
+  info.usable = info.why_not.empty();
+  if (!info.usable) return info;
+
+  int colours = tigetnum("colors");
+  info.colours = colours > 0 ? colours : 0;
+  info.mouse = has_string("kmous");
+  for (const KeyString& k : key_strings) {
+    std::string s = terminal_string(k.capname);
+    if (s.size() > 1 || (s.size() == 1 && s[0] == 0x7F)) decoder_add_key_string(s.c_str(), k.code);
+  }
+  return info;
+}
+
+}  // namespace
+
+const TerminalInfo& terminal_info() {
+  static const TerminalInfo info = look();
+  return info;
+}
+
+std::string terminal_string(const char* capname) {
+  char* s = tigetstr(const_cast<char*>(capname));
+  if (s == nullptr || s == reinterpret_cast<char*>(-1)) return "";
+  return s;
+}

@@ -1,0 +1,166 @@
+// Signals. The fatal ones (interrupt, terminate, quit, hang-up and the
+// crashes) put the terminal back from inside the handler, with only
+// async-signal-safe calls, then end the process by the same signal. Stop,
+// continue and resize only set a flag and wake the device, which acts on
+// them between two screen updates.
+#include <fcntl.h>
+#include <signal.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "platform/terminal.h"
+
+namespace {
+
+volatile sig_atomic_t stop_flag = 0, continue_flag = 0, resize_flag = 0;
+int wakeup_pipe[2] = {-1, -1};
+
+// What the handlers restore. The bytes live in a fixed buffer so that a
+// handler never reads a string that is being reallocated.
+char restore_bytes[256];
+volatile sig_atomic_t restore_length = 0;
+struct termios saved_modes;
+volatile sig_atomic_t modes_saved = 0;
+int saved_flags[2] = {-1, -1};
+
+const int fatal_signals[] = {SIGINT, SIGTERM, SIGQUIT, SIGHUP, SIGSEGV, SIGABRT, SIGBUS, SIGFPE,
+                             SIGILL};
+
+void restore_now() {
+  if (restore_length > 0) {
+    ssize_t ignored = write(STDOUT_FILENO, restore_bytes, restore_length);
+    (void)ignored;
+  }
+  signals_restore_modes();
+}
+
+void on_fatal(int sig) {
+  int saved_errno = errno;
+  restore_now();
+  signal(sig, SIG_DFL);
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, sig);
+  sigprocmask(SIG_UNBLOCK, &set, nullptr);
+  raise(sig);
+  errno = saved_errno;  // a crash comes back here and faults again, now fatally
+}
+
+void wake() {
+  int saved_errno = errno;
+  char byte = 0;
+  ssize_t ignored = write(wakeup_pipe[1], &byte, 1);
+  (void)ignored;
+  errno = saved_errno;
+}
+
+void on_stop(int) {
+  stop_flag = 1;
+  wake();
+}
+void on_continue(int) {
+  continue_flag = 1;
+  wake();
+}
+void on_resize(int) {
+  resize_flag = 1;
+  wake();
+}
+
+void handle(int sig, void (*handler)(int)) {
+  struct sigaction action;
+  std::memset(&action, 0, sizeof action);
+  action.sa_handler = handler;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = 0;  // no SA_RESTART: a wait is interrupted and looks at the flags
+  sigaction(sig, &action, nullptr);
+}
+
+bool take(volatile sig_atomic_t& flag) {
+  if (!flag) return false;
+  flag = 0;
+  return true;
+}
+
+}  // namespace
+
+void signals_install() {
+  static bool installed = false;
+  if (installed) return;
+  installed = true;
+  if (pipe(wakeup_pipe) == 0) {
+    for (int fd : wakeup_pipe) {
+      fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+      fcntl(fd, F_SETFD, FD_CLOEXEC);
+    }
+  }
+  for (int sig : fatal_signals) {
+    struct sigaction old;
+    sigaction(sig, nullptr, &old);
+    // A hang-up or interrupt ignored by whoever started us stays ignored.
+    if (old.sa_handler == SIG_IGN && sig != SIGSEGV && sig != SIGABRT) continue;
+    handle(sig, on_fatal);
+  }
+  handle(SIGTSTP, on_stop);
+  handle(SIGCONT, on_continue);
+  handle(SIGWINCH, on_resize);
+}
+
+void signals_set_restore(const std::string& bytes) {
+  sigset_t all, old;
+  sigfillset(&all);
+  sigprocmask(SIG_BLOCK, &all, &old);
+  std::size_t n = bytes.size() < sizeof restore_bytes ? bytes.size() : sizeof restore_bytes;
+  std::memcpy(restore_bytes, bytes.data(), n);
+  restore_length = sig_atomic_t(n);
+  sigprocmask(SIG_SETMASK, &old, nullptr);
+}
+
+void signals_save_modes() {
+  if (tcgetattr(STDIN_FILENO, &saved_modes) == 0) modes_saved = 1;
+  saved_flags[0] = fcntl(STDIN_FILENO, F_GETFL);
+  saved_flags[1] = fcntl(STDOUT_FILENO, F_GETFL);
+}
+
+void signals_restore_modes() {
+  if (modes_saved) tcsetattr(STDIN_FILENO, TCSADRAIN, &saved_modes);
+  if (saved_flags[0] >= 0) fcntl(STDIN_FILENO, F_SETFL, saved_flags[0]);
+  if (saved_flags[1] >= 0) fcntl(STDOUT_FILENO, F_SETFL, saved_flags[1]);
+}
+
+void signals_rearm_stop() { handle(SIGTSTP, on_stop); }
+
+bool signals_take_stop() { return take(stop_flag); }
+bool signals_take_continue() { return take(continue_flag); }
+bool signals_take_resize() { return take(resize_flag); }
+int signals_wakeup_fd() { return wakeup_pipe[0]; }
+
+void signals_drain_wakeup() {
+  char buffer[64];
+  while (wakeup_pipe[0] >= 0 && read(wakeup_pipe[0], buffer, sizeof buffer) > 0) {
+  }
+}
+
+void terminal_gone() {
+  restore_now();
+  signal(SIGHUP, SIG_DFL);
+  raise(SIGHUP);  // ends us by hang-up, unless whoever started us blocks it
+  _exit(1);
+}
+
+void write_all(int fd, const std::string& bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+    if (n > 0) {
+      done += std::size_t(n);
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else {
+      return;  // the terminal is gone; nothing more can be said to it
+    }
+  }
+}

@@ -1,0 +1,133 @@
+// Picking one article out of a data file into the 450-line store: the
+// separators, the 78-character pieces, carriage returns, Ctrl-Z, the end of
+// the data and the line and page counts.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "tests/fixtures.h"
+#include "viewer/article.h"
+
+namespace {
+
+struct Loaded {
+  std::vector<std::string> lines;
+  int pages;
+};
+
+Loaded load(const DataFolder& folder, const std::string& bytes, int debut, int fin) {
+  folder.write(bytes);
+  static char article[ARTICLE_MAX_LINES][ARTICLE_LINE_SIZE];
+  std::memset(article, 'x', sizeof article);  // the loader must clear the store itself
+  int lines = -1, pages = -1;
+  ChargerArticle(debut, fin, article, lines, pages);
+  Loaded result{{}, pages};
+  for (int i = 0; i < lines; i++) result.lines.push_back(article[i]);
+  for (int i = lines; i < ARTICLE_MAX_LINES; i++) EXPECT_EQ(article[i][0], '\0') << "entry " << i;
+  if (fquox2 != nullptr) {
+    std::fclose(fquox2);
+    fquox2 = nullptr;
+  }
+  return result;
+}
+
+using Lines = std::vector<std::string>;
+const std::string S = "\xED";  // a separator's first byte
+
+struct Case {
+  const char* name;
+  std::string bytes;
+  int debut, fin;
+  Lines lines;
+  int pages;
+};
+
+std::string repeat(char c, int n) { return std::string(std::size_t(n), c); }
+
+TEST(ArticleLoader, Cases) {
+  const Case cases[] = {
+      {"empty file", "", 1, 2, {}, 0},
+      {"no separator", "one\ntwo\n", 1, 2, {}, 0},
+      {"text before the first separator is never shown", "pre\n" + S + "\na\nb\n", 1, 2,
+       {"a\n", "b\n"}, 1},
+      {"an article ends at the next separator", S + "1\na\n" + S + "2\nb\n" + S + "3\nc\n", 2, 3,
+       {"b\n"}, 1},
+      {"fin beyond debut + 1 still ends at the next separator",
+       S + "\na\n" + S + "\nb\n" + S + "\nc\n", 1, 5, {"a\n"}, 1},
+      {"fin not greater than debut gives nothing", S + "\na\n" + S + "\nb\n", 1, 1, {}, 0},
+      {"fewer separators than debut", S + "\na\n", 3, 4, {}, 0},
+      {"two separators in a row", S + "\n" + S + "\nb\n", 1, 2, {}, 0},
+      {"last line with a line feed", S + "\nx\ny\n", 1, 2, {"x\n", "y\n"}, 1},
+      {"last line without a line feed is kept", S + "\nx\ny", 1, 2, {"x\n", "y"}, 1},
+      {"Ctrl-Z mid-line ends the data; the part before is kept",
+       S + "\nx\nab\x1A" "cd\nmore\n" + S + "\nz\n", 1, 2, {"x\n", "ab"}, 1},
+      {"nothing after Ctrl-Z is read", S + "\nx\n\x1A" + S + "\nz\n", 2, 3, {}, 0},
+      {"a separator as the last line, with line feed", S + "\nx\n" + S + "\n", 2, 3, {}, 0},
+      {"a separator as the last line, without", S + "\nx\n" + S, 2, 3, {}, 0},
+      {"closing separator with line feed", S + "\nx\n" + S + "\n", 1, 2, {"x\n"}, 1},
+      {"closing separator without", S + "\nx\n" + S, 1, 2, {"x\n"}, 1},
+      {"77 characters and a line feed: one line", S + "\n" + repeat('a', 77) + "\n", 1, 2,
+       {repeat('a', 77) + "\n"}, 1},
+      {"78 characters and a line feed: two lines", S + "\n" + repeat('b', 78) + "\n", 1, 2,
+       {repeat('b', 78), "\n"}, 1},
+      {"100 characters: 78 and 22", S + "\n" + repeat('c', 100) + "\n", 1, 2,
+       {repeat('c', 78), repeat('c', 22) + "\n"}, 1},
+      {"0xED starting a continuation piece is a separator",
+       S + "\n" + repeat('d', 78) + S + "rest\nnext\n", 1, 2, {repeat('d', 78)}, 1},
+      {"the article after that separator", S + "\n" + repeat('d', 78) + S + "rest\nnext\n", 2, 3,
+       {"next\n"}, 1},
+      {"carriage returns vanish everywhere", S + "\r\nab\rcd\r\n\r\r\n", 1, 2, {"abcd\n", "\n"}, 1},
+      {"an empty line is a line", S + "\n\nx\n", 1, 2, {"\n", "x\n"}, 1},
+      {"a NUL ends the stored line", S + "\nab" + std::string(1, '\0') + "cd\nz\n", 1, 2,
+       {"ab", "z\n"}, 1},
+      {"every byte but the special ones is kept", S + "\n\x01\x1b[31m\x9b\x07\xff\n", 1, 2,
+       {"\x01\x1b[31m\x9b\x07\xff\n"}, 1},
+  };
+  DataFolder folder;
+  for (const Case& c : cases) {
+    Loaded got = load(folder, c.bytes, c.debut, c.fin);
+    EXPECT_EQ(got.lines, c.lines) << c.name;
+    EXPECT_EQ(got.pages, c.pages) << c.name;
+  }
+}
+
+TEST(ArticleLoader, LineAndPageCounts) {
+  const struct {
+    int lines, stored, pages;
+  } cases[] = {{1, 1, 1}, {15, 15, 1}, {16, 16, 2}, {30, 30, 2}, {31, 31, 3},
+               {450, 450, 30}, {451, 450, 30}, {1000, 450, 30}};
+  DataFolder folder;
+  for (auto c : cases) {
+    Loaded got = load(folder, data_file({numbered_lines(c.lines), {"next article"}}), 1, 2);
+    ASSERT_EQ(int(got.lines.size()), c.stored) << c.lines;
+    EXPECT_EQ(got.pages, c.pages) << c.lines;
+    EXPECT_EQ(got.lines.back(), "line " + std::to_string(c.stored) + "\n");
+  }
+}
+
+TEST(ArticleLoader, MissingFileLoadsNothing) {
+  DataFolder folder;  // holds no QUOX02.DAT
+  char article[ARTICLE_MAX_LINES][ARTICLE_LINE_SIZE];
+  article[0][0] = 'x';
+  int lines = -1, pages = -1;
+  ChargerArticle(1, 2, article, lines, pages);
+  EXPECT_EQ(lines, 0);
+  EXPECT_EQ(pages, 0);
+  EXPECT_EQ(article[0][0], '\0');
+  EXPECT_EQ(fquox2, nullptr);
+}
+
+TEST(ArticleLoader, LeavesTheStreamOpenForTheViewer) {
+  DataFolder folder;
+  folder.write(data_file({{"a"}}));
+  char article[ARTICLE_MAX_LINES][ARTICLE_LINE_SIZE];
+  int lines, pages;
+  ChargerArticle(1, 2, article, lines, pages);
+  ASSERT_NE(fquox2, nullptr);
+  std::fclose(fquox2);
+  fquox2 = nullptr;
+}
+
+}  // namespace

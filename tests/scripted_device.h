@@ -1,0 +1,38 @@
+// The scripted device: the console's outside world for tests. A test queues
+// keys and mouse states at virtual times; waits advance a virtual clock at
+// once. When the program waits for input that the script will never give,
+// the device throws ScriptEnded, so a test can run a routine "until the
+// script is used up" and then read the screen.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct ScriptEnded {};
+
+// A fresh console and device: time 0, no input, a mouse and a colour screen.
+void script_reset();
+
+int64_t script_now();
+// Keys and mouse states become visible at time `at` (default: now).
+void script_key(uint16_t code, int64_t at = -1);
+void script_keys(const std::vector<uint16_t>& codes);
+void script_mouse(int col, int row, int buttons, int64_t at = -1);
+
+void script_set_mouse_present(bool present);
+void script_set_adapter(int adapter);
+void script_set_screen_available(bool available);
+
+// What the program did to the outside.
+struct ScriptLog {
+  std::string plain_output;        // bytes of the console's printf
+  int plain_clears = 0;            // screen clears written as plain output
+  int bells = 0;
+  std::vector<unsigned> delays;    // every delay asked for, in ms
+  int mouse_polls = 0;
+  bool in_screen = false;          // between begin and end of the full-screen part
+};
+const ScriptLog& script_log();
+// Keys queued and not yet taken.
+int script_keys_left();
