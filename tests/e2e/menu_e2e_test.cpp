@@ -1,0 +1,167 @@
+// A whole session of build/quox2 on the bundled issue, in a pseudo-terminal
+// under a real terminal emulator: keys and xterm mouse reports typed in,
+// the emulator's cells and modes read back. One run goes through tmux.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+#include "tests/e2e/vterm_session.h"
+
+namespace {
+
+using e2e::StartOptions;
+using e2e::VtermSession;
+
+const std::string kIssueDir = std::string(QUOX2_SOURCE_DIR) + "/issue";
+const std::string kDown = "\x1b[B", kUp = "\x1b[A", kPgDn = "\x1b[6~", kEnter = "\r";
+const std::string kTab = "\t", kEsc = "\x1b";
+
+std::string press(int col, int row) {
+  return "\x1b[<0;" + std::to_string(col) + ";" + std::to_string(row) + "M";
+}
+std::string release(int col, int row) {
+  return "\x1b[<0;" + std::to_string(col) + ";" + std::to_string(row) + "m";
+}
+
+// The row of the list (17 to 23) drawn in white, or 0.
+int highlighted_row(const VtermSession& s, int origin_row = 0, int origin_col = 0) {
+  for (int row = 17; row <= 23; row++)
+    if (s.cell(origin_col + 5, origin_row + row).fg.ansi == 15) return row;
+  return 0;
+}
+
+bool in_menu(const VtermSession& s) { return s.row_text(17).find("disclamer") != std::string::npos ||
+                                              s.row_text(25).find("mouse:") != std::string::npos; }
+bool in_viewer(const VtermSession& s) { return s.row_text(25).find("to advance line") != std::string::npos; }
+
+void expect_restored(VtermSession& s) {
+  std::optional<termios> now = s.termios_now();
+  ASSERT_TRUE(now.has_value());
+  EXPECT_EQ(e2e::termios_diff(s.termios_before(), *now), "");
+  EXPECT_TRUE(s.cursor_visible());
+  EXPECT_FALSE(s.altscreen());
+  EXPECT_EQ(s.mouse_mode(), VTERM_PROP_MOUSE_NONE);
+}
+
+TEST(MenuSession, BrowseReadClickScrollSwitchAndLeave) {
+  VtermSession s;
+  s.start(StartOptions{{QUOX2_BINARY}, {}, kIssueDir});
+  ASSERT_TRUE(s.wait_until([&] { return s.row_text(25).find("mouse: yes") != std::string::npos; }))
+      << s.screen_text();
+  EXPECT_TRUE(s.altscreen());
+  EXPECT_NE(s.mouse_mode(), VTERM_PROP_MOUSE_NONE);
+  EXPECT_EQ(highlighted_row(s), 17);
+
+  // Keys: down twice, open, page down, back.
+  s.send(kDown + kDown);
+  ASSERT_TRUE(s.wait_until([&] { return highlighted_row(s) == 19; })) << s.screen_text();
+  s.send(kEnter);
+  ASSERT_TRUE(s.wait_until([&] { return in_viewer(s); })) << s.screen_text();
+  std::string first_status = s.row_text(25);
+  s.send(kPgDn);
+  ASSERT_TRUE(s.wait_until([&] { return s.row_text(25) != first_status; })) << s.screen_text();
+  EXPECT_NE(s.row_text(25).find("page   2"), std::string::npos) << s.row_text(25);
+  s.send(kEsc);
+  ASSERT_TRUE(s.wait_until([&] { return in_menu(s) && highlighted_row(s) == 19; }))
+      << s.screen_text();
+
+  // A double click on row 21 opens entry 4 (element 2 + 2 rows).
+  s.send(press(30, 21) + release(30, 21) + press(30, 21) + release(30, 21));
+  ASSERT_TRUE(s.wait_until([&] { return in_viewer(s); })) << s.screen_text();
+  s.send(kEnter);
+  ASSERT_TRUE(s.wait_until([&] { return in_menu(s) && highlighted_row(s) == 21; }))
+      << s.screen_text();
+
+  // Holding the button on the down arrow scrolls the list.
+  std::string top_before = s.row_text(17);
+  s.send(press(79, 23));
+  ASSERT_TRUE(s.wait_until([&] { return s.row_text(17) != top_before; }, 10000)) << s.screen_text();
+  s.send(release(79, 23));
+  s.pump(200);
+  EXPECT_EQ(highlighted_row(s), 23);
+
+  // Tab to the ansi screens and back: the list stays.
+  std::string list_row = s.row_text(20);
+  s.send(kTab);
+  ASSERT_TRUE(s.wait_until([&] { return s.cell(1, 16).fg.ansi == 8; }, 10000)) << s.screen_text();
+  s.pump(1200);  // the reveal: 25 steps of 35 ms
+  EXPECT_EQ(s.row_text(20), list_row);
+  s.send(kTab);
+  ASSERT_TRUE(s.wait_until([&] { return s.cell(1, 16).fg.ansi == 7; }, 10000)) << s.screen_text();
+  s.pump(1200);
+  EXPECT_EQ(s.row_text(20), list_row);
+
+  // Esc and "n": the box comes and goes; Esc and "y": the closing screen.
+  s.send(kEsc);
+  ASSERT_TRUE(s.wait_for_text("exit quoxmerindal magazine [Y/n] :")) << s.screen_text();
+  s.send("n");
+  ASSERT_TRUE(s.wait_until([&] { return !s.screen_contains("exit quoxmerindal"); }));
+  s.send(kEsc);
+  ASSERT_TRUE(s.wait_for_text("exit quoxmerindal magazine [Y/n] :"));
+  s.send("y");
+  std::optional<int> status = s.wait_exit();
+  ASSERT_TRUE(status.has_value());
+  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0);
+  EXPECT_NE(s.row_text(1).find("quoxmerindal magazine"), std::string::npos);
+  EXPECT_EQ(s.row_text(2), "continuing the fine tradition.");
+  EXPECT_EQ(s.cursor(), (e2e::Pos{31, 2}));
+  expect_restored(s);
+}
+
+TEST(MenuSession, AltXLeavesFromTheMenu) {
+  VtermSession s;
+  s.start(StartOptions{{QUOX2_BINARY, "/ansi"}, {}, kIssueDir});
+  ASSERT_TRUE(s.wait_until([&] { return in_menu(s); })) << s.screen_text();
+  EXPECT_EQ(s.cell(1, 16).fg.ansi, 8);  // the ansi frame is dark grey
+  s.send("\x1bx");
+  std::optional<int> status = s.wait_exit();
+  ASSERT_TRUE(status.has_value());
+  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0);
+  expect_restored(s);
+}
+
+// tmux in the pseudo-terminal, the reader in a tmux pane: mouse reports go
+// from the emulator to tmux and from tmux to the reader.
+TEST(MenuSession, InsideTmux) {
+  if (std::system("command -v tmux >/dev/null") != 0) GTEST_SKIP() << "tmux is not installed";
+  std::string socket = "quox2-e2e-" + std::to_string(getpid());
+  std::string conf = "/tmp/" + socket + ".conf";
+  FILE* f = std::fopen(conf.c_str(), "w");
+  ASSERT_NE(f, nullptr);
+  std::fputs("set -g mouse on\nset -g status off\nset -g remain-on-exit on\n"
+             "set -g default-terminal tmux-256color\nset -g escape-time 10\n", f);
+  std::fclose(f);
+  VtermSession s;
+  s.start(StartOptions{{"/usr/bin/tmux", "-L", socket, "-f", conf, "new-session", "-x", "80",
+                        "-y", "25", std::string("cd '") + kIssueDir + "' && exec " + QUOX2_BINARY},
+                       {},
+                       kIssueDir});
+  ASSERT_TRUE(s.wait_until([&] { return s.row_text(25).find("mouse: yes") != std::string::npos; },
+                           10000))
+      << s.screen_text();
+  s.send(press(30, 20) + release(30, 20));
+  ASSERT_TRUE(s.wait_until([&] { return highlighted_row(s) == 20; })) << s.screen_text();
+  s.send(press(30, 20) + release(30, 20));  // the second click of a double click
+  ASSERT_TRUE(s.wait_until([&] { return in_viewer(s); })) << s.screen_text();
+  s.send(kEsc);
+  ASSERT_TRUE(s.wait_until([&] { return in_menu(s); })) << s.screen_text();
+  s.send("\x1bx");
+  ASSERT_TRUE(s.wait_for_text("continuing the fine tradition.", 10000)) << s.screen_text();
+  std::string query = "tmux -L " + socket +
+                      " display -p '#{alternate_on} #{mouse_any_flag} #{cursor_flag} "
+                      "#{pane_dead_status}' > /tmp/" + socket + ".out";
+  ASSERT_EQ(std::system(query.c_str()), 0);
+  std::ifstream in("/tmp/" + socket + ".out");
+  std::string modes;
+  std::getline(in, modes);
+  EXPECT_EQ(modes, "0 0 1 0");  // normal screen, no mouse reporting, cursor on, exit 0
+  std::system(("tmux -L " + socket + " kill-server 2>/dev/null").c_str());
+  std::remove(conf.c_str());
+  std::remove(("/tmp/" + socket + ".out").c_str());
+}
+
+}  // namespace
