@@ -89,8 +89,7 @@ int main(int argc, char** argv) {
     std::string path;
     if (!find_article(folder + "/articles", prefix, path)) return 1;
     data += char(kSeparator);
-    data += " article " + std::string(prefix, 2) + " " +
-            std::string(50, char(0xC4)) + "\r\n";
+    data += " article " + std::string(prefix, 2) + " " + std::string(50, char(0xC4)) + "\r\n";
     if (!convert(path, data)) return 1;
   }
   data += char(kSeparator);

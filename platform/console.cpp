@@ -1,11 +1,12 @@
 // The console operations over the cell model. They edit `console` only and
 // leave showing it to the device, which presents it whenever the program
 // waits. Positions are (column, row) from 1 on the 80 x 25 screen.
+#include "platform/console.h"
+
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
-#include "platform/console.h"
 #include "platform/console_model.h"
 #include "platform/device.h"
 
@@ -15,7 +16,9 @@ namespace {
 
 const unsigned char kBlankAttribute = 0x07;
 
-unsigned char* cell(int x, int y) { return &console.cells[2 * (SCREEN_COLS * (y - 1) + (x - 1))]; }
+unsigned char* cell(int x, int y) {
+  return &console.cells[2 * (SCREEN_COLS * (y - 1) + (x - 1))];
+}
 
 void blank_row(int y, int left, int right, unsigned char attribute) {
   for (int x = left; x <= right; x++) {
@@ -102,7 +105,9 @@ void window(int left, int top, int right, int bottom) {
   console.cursor_y = top;
 }
 
-void textcolor(int color) { console.attribute = (console.attribute & 0xF0) | (color & 0x0F); }
+void textcolor(int color) {
+  console.attribute = (console.attribute & 0xF0) | (color & 0x0F);
+}
 
 void textbackground(int color) {
   console.attribute = (console.attribute & 0x8F) | ((color & 0x07) << 4);
@@ -230,7 +235,9 @@ int bioskey(int command) {
   return 0;  // no shift keys are known on a terminal
 }
 
-int kbhit() { return getch_scan_code >= 0 || device_key_waiting(); }
+int kbhit() {
+  return getch_scan_code >= 0 || device_key_waiting();
+}
 
 int getch() {
   if (getch_scan_code >= 0) {
@@ -243,16 +250,22 @@ int getch() {
   return key & 0xFF;
 }
 
-void delay(unsigned milliseconds) { device_delay(milliseconds); }
+void delay(unsigned milliseconds) {
+  device_delay(milliseconds);
+}
 
 int32_t clock_ticks() {
   // The PC timer runs at 1193182 / 65536 Hz, about 18.2 ticks a second.
   return int32_t(device_milliseconds() * 1193182 / 65536000);
 }
 
-bool console_begin_screen() { return device_begin_screen(); }
+bool console_begin_screen() {
+  return device_begin_screen();
+}
 
-void console_end_screen() { device_end_screen(); }
+void console_end_screen() {
+  device_end_screen();
+}
 
 namespace {
 // The console starts as a PC screen does: blank, light grey, whole window.

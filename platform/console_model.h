@@ -7,11 +7,11 @@ enum { SCREEN_COLS = 80, SCREEN_ROWS = 25 };
 
 struct ConsoleModel {
   unsigned char cells[SCREEN_COLS * SCREEN_ROWS * 2];  // (character, attribute) row by row
-  int win_left, win_top, win_right, win_bottom;       // screen positions, inclusive
-  int cursor_x, cursor_y;                             // screen position
-  unsigned char attribute;                            // background * 16 + foreground
-  int cursor_type;                                    // _NOCURSOR, _SOLIDCURSOR, _NORMALCURSOR
-  int mouse_counter;                                  // the driver's cursor is drawn at 0
+  int win_left, win_top, win_right, win_bottom;        // screen positions, inclusive
+  int cursor_x, cursor_y;                              // screen position
+  unsigned char attribute;                             // background * 16 + foreground
+  int cursor_type;                                     // _NOCURSOR, _SOLIDCURSOR, _NORMALCURSOR
+  int mouse_counter;                                   // the driver's cursor is drawn at 0
 };
 
 extern ConsoleModel console;

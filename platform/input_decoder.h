@@ -28,8 +28,7 @@ struct InputEvent {
 // the bytes are an unfinished sequence and more may come. With `flush`, it
 // never returns 0 for len > 0: what is unfinished is decided now (a lone Esc
 // is Esc, Esc and one byte is Alt and that key, anything else is dropped).
-std::size_t decode_input(const unsigned char* bytes, std::size_t len, bool flush,
-                         InputEvent* ev);
+std::size_t decode_input(const unsigned char* bytes, std::size_t len, bool flush, InputEvent* ev);
 
 // Key strings that terminfo gives for this terminal (the Linux console's F1,
 // say), tried before the built-in xterm forms. Replaces any earlier string.

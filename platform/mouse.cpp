@@ -59,7 +59,9 @@ void HideMouse() {
   int86(kMouseInterrupt, &regs, &regs);
 }
 
-int CheckBit(int val16, int numbit) { return (val16 >> numbit) & 1; }
+int CheckBit(int val16, int numbit) {
+  return (val16 >> numbit) & 1;
+}
 
 void detectgraph(int* gdriver, int* gmode) {
   int adapter = device_adapter();

@@ -1,35 +1,52 @@
-// The latched press of the mouse driver's poll.
+// The mouse driver's view of the reports: button changes in order.
 #include "platform/mouse_latch.h"
 
+namespace {
+
+const int kQueueSize = sizeof(MouseLatch::queued) / sizeof(MouseState);
+
+void remember(MouseLatch& m) {
+  if (m.queued_count == kQueueSize) {  // a flood of clicks: the oldest go
+    for (int i = 1; i < kQueueSize; i++) m.queued[i - 1] = m.queued[i];
+    m.queued_count--;
+  }
+  m.queued[m.queued_count++] = m.now;
+  m.changed = true;
+}
+
+}  // namespace
+
 void mouse_latch_move(MouseLatch& m, int col, int row) {
-  m.col = col;
-  m.row = row;
+  m.now.col = col;
+  m.now.row = row;
   m.changed = true;
 }
 
 void mouse_latch_press(MouseLatch& m, int button_bit, int col, int row) {
   mouse_latch_move(m, col, row);
-  m.buttons |= 1 << button_bit;
-  m.pressed |= 1 << button_bit;
-  m.press_col = col;
-  m.press_row = row;
+  m.now.buttons |= 1 << button_bit;
+  remember(m);
 }
 
 void mouse_latch_release(MouseLatch& m, int button_bit, int col, int row) {
   mouse_latch_move(m, col, row);
-  m.buttons &= button_bit < 0 ? 0 : ~(1 << button_bit);
+  m.now.buttons &= button_bit < 0 ? 0 : ~(1 << button_bit);
+  remember(m);
 }
 
 void mouse_latch_poll(MouseLatch& m, int* col, int* row, int* buttons) {
-  int gone = m.pressed & ~m.buttons;  // pressed and released between two polls
-  if (gone) {
-    *col = m.press_col;
-    *row = m.press_row;
-  } else {
-    *col = m.col;
-    *row = m.row;
+  MouseState shown = m.now;
+  if (m.queued_count > 0) {
+    shown = m.queued[0];
+    for (int i = 1; i < m.queued_count; i++) m.queued[i - 1] = m.queued[i];
+    m.queued_count--;
   }
-  *buttons = m.buttons | gone;
-  m.pressed = 0;
-  m.changed = false;
+  *col = shown.col;
+  *row = shown.row;
+  *buttons = shown.buttons;
+  m.changed = m.queued_count > 0;
+}
+
+bool mouse_latch_busy(const MouseLatch& m) {
+  return m.now.buttons != 0 || m.changed;
 }

@@ -1,14 +1,19 @@
 // What the mouse driver reports at a poll, from the reports that came in
-// since the previous one. A press released before the poll still shows as
-// held to that one poll, so a quick click is never lost.
+// since the previous one. Every press and release is kept in order and
+// shown to one poll each, so a quick click, or a whole double click that
+// arrives in one burst, is never lost between two polls.
 #pragma once
 
+struct MouseState {
+  int col = 1, row = 1;  // pointer cell, on the 80 x 25 screen
+  int buttons = 0;       // button word: bit 0 left, 1 right, 2 middle
+};
+
 struct MouseLatch {
-  int col = 1, row = 1;      // pointer cell, on the 80 x 25 screen
-  int buttons = 0;           // button word now
-  int pressed = 0;           // buttons pressed since the last poll
-  int press_col = 1, press_row = 1;
-  bool changed = false;      // anything since the last poll
+  MouseState now;
+  MouseState queued[16];  // button changes not yet shown to a poll
+  int queued_count = 0;
+  bool changed = false;  // something happened that no poll has seen
 };
 
 void mouse_latch_move(MouseLatch& m, int col, int row);
@@ -16,3 +21,5 @@ void mouse_latch_press(MouseLatch& m, int button_bit, int col, int row);
 // button_bit < 0 releases every button.
 void mouse_latch_release(MouseLatch& m, int button_bit, int col, int row);
 void mouse_latch_poll(MouseLatch& m, int* col, int* row, int* buttons);
+// Whether a button is held or a change waits for a poll.
+bool mouse_latch_busy(const MouseLatch& m);

@@ -7,11 +7,13 @@
 
 // --- what the terminal is (terminal_info.cpp) ---------------------------
 struct TerminalInfo {
-  bool usable;         // both ends are terminals of a known, addressable type
-  std::string why_not; // when not usable: one line for standard error
-  bool utf8;           // the locale's character set is UTF-8
-  bool mouse;          // the terminal can report the mouse (xterm's protocol)
-  int colours;         // 0, 8, 16 or more
+  bool usable;          // both ends are terminals of a known, addressable type
+  std::string why_not;  // when not usable: one line for standard error
+  bool utf8;            // the locale's character set is UTF-8
+  bool mouse;           // the terminal can report the mouse (xterm's protocol)
+  int colours;          // 0, 8, 16 or more
+  // Plain-phase strings, kept because ncurses frees its terminal on leaving.
+  std::string clear_screen_text, hide_cursor, show_cursor;
 };
 // Looks once, at first use; never writes anything.
 const TerminalInfo& terminal_info();
@@ -19,12 +21,12 @@ const TerminalInfo& terminal_info();
 std::string terminal_string(const char* capname);
 
 // --- the screen (terminal_screen.cpp) -----------------------------------
-bool screen_open();         // ncurses, raw input, alternate screen, mouse reporting
-void screen_close();        // back to the normal screen, modes as they were
-void screen_present();      // the console model to the terminal; nothing when unchanged
-void screen_resized();      // the terminal's size changed: redraw whole
-void screen_suspend();      // Ctrl-Z: the terminal as the shell had it
-void screen_resume();       // after SIGCONT: our modes back, redraw whole
+bool screen_open();     // ncurses, raw input, alternate screen, mouse reporting
+void screen_close();    // back to the normal screen, modes as they were
+void screen_present();  // the console model to the terminal; nothing when unchanged
+void screen_resized();  // the terminal's size changed: redraw whole
+void screen_suspend();  // Ctrl-Z: the terminal as the shell had it
+void screen_resume();   // after SIGCONT: our modes back, redraw whole
 void screen_bell();
 bool screen_is_open();
 // Where the 80 x 25 screen stands in the terminal (0-based offsets).

@@ -27,12 +27,13 @@ const Clock::time_point started = Clock::now();
 
 const std::size_t kMaxQueuedKeys = 64;  // typed ahead beyond this is dropped
 const int kBellsPerSecond = 4;
+const std::size_t kMaxPendingBytes = 256;
 
 bool full_screen = false;
 bool plain_cursor_hidden = false;
 std::deque<uint16_t> keys;
 MouseLatch mouse;
-std::string pending;            // bytes read but not yet decoded
+std::string pending;             // bytes read but not yet decoded
 int64_t sequence_deadline = -1;  // when an unfinished sequence is decided
 int64_t last_bells[kBellsPerSecond] = {-1000, -1000, -1000, -1000};
 
@@ -97,6 +98,7 @@ void read_terminal() {
   if (n > 0) {
     pending.append(buffer, std::size_t(n));
     decode_pending(false);
+    if (pending.size() > kMaxPendingBytes) decode_pending(true);  // no sequence is this long
   } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
     terminal_gone();  // hung up, or reads fail (EIO): nothing more will come
   }
@@ -109,7 +111,7 @@ void service_signals() {
   signals_drain_wakeup();
   if (stop) {
     screen_suspend();
-    if (!full_screen && plain_cursor_hidden) write_all(STDOUT_FILENO, terminal_string("cnorm"));
+    if (!full_screen && plain_cursor_hidden) write_all(STDOUT_FILENO, terminal_info().show_cursor);
     signal(SIGTSTP, SIG_DFL);
     raise(SIGTSTP);  // stops here until SIGCONT
     signals_rearm_stop();
@@ -118,7 +120,7 @@ void service_signals() {
   if (resumed) {
     signals_take_continue();
     if (full_screen) screen_resume();
-    if (!full_screen && plain_cursor_hidden) write_all(STDOUT_FILENO, terminal_string("civis"));
+    if (!full_screen && plain_cursor_hidden) write_all(STDOUT_FILENO, terminal_info().hide_cursor);
   }
   if (resized && full_screen) screen_resized();
 }
@@ -140,8 +142,7 @@ void wait_for_input(int64_t timeout_ms) {
   int count = full_screen ? 2 : 1;  // plain output does not read the terminal
   int timeout = timeout_ms < 0 ? -1 : timeout_ms > 1000000 ? 1000000 : int(timeout_ms);
   int ready = poll(fds, nfds_t(count), timeout);
-  if (ready > 0 && count == 2 && (fds[1].revents & (POLLIN | POLLHUP | POLLERR)))
-    read_terminal();
+  if (ready > 0 && count == 2 && (fds[1].revents & (POLLIN | POLLHUP | POLLERR))) read_terminal();
   if (sequence_deadline >= 0 && now_ms() >= sequence_deadline) decode_pending(true);
   service_signals();
 }
@@ -192,7 +193,7 @@ bool device_key_waiting() {
   look_at_input();
   if (!keys.empty()) return true;
   // Nothing can change until input comes: wait for it, using no CPU.
-  if (full_screen && mouse.buttons == 0 && !mouse.changed) {
+  if (full_screen && !mouse_latch_busy(mouse)) {
     screen_present();
     wait_for_input(-1);
   }
@@ -220,7 +221,9 @@ void device_delay(unsigned milliseconds) {
   for (int64_t left = milliseconds; left > 0; left = until - now_ms()) wait_for_input(left);
 }
 
-int64_t device_milliseconds() { return now_ms(); }
+int64_t device_milliseconds() {
+  return now_ms();
+}
 
 void device_mouse_poll(int* col, int* row, int* buttons) {
   setup();
@@ -266,15 +269,16 @@ void device_plain_write(const char* bytes, std::size_t length) {
 
 void device_plain_clear() {
   setup();
-  if (!full_screen && terminal_info().usable) write_all(STDOUT_FILENO, terminal_string("clear"));
+  if (!full_screen && terminal_info().usable)
+    write_all(STDOUT_FILENO, terminal_info().clear_screen_text);
 }
 
 void device_plain_cursor(bool visible) {
   setup();
   if (full_screen || !terminal_info().usable) return;
-  write_all(STDOUT_FILENO, terminal_string(visible ? "cnorm" : "civis"));
+  write_all(STDOUT_FILENO, visible ? terminal_info().show_cursor : terminal_info().hide_cursor);
   plain_cursor_hidden = !visible;
-  signals_set_restore(plain_cursor_hidden ? terminal_string("cnorm") : "");
+  signals_set_restore(plain_cursor_hidden ? terminal_info().show_cursor : "");
 }
 
 bool device_begin_screen() {
@@ -304,7 +308,7 @@ void device_end_screen() {
   sequence_deadline = -1;
   // The cursor is still hidden for the closing screen's plain output.
   if (plain_cursor_hidden) {
-    write_all(STDOUT_FILENO, terminal_string("civis"));
-    signals_set_restore(terminal_string("cnorm"));
+    write_all(STDOUT_FILENO, terminal_info().hide_cursor);
+    signals_set_restore(terminal_info().show_cursor);
   }
 }

@@ -23,13 +23,16 @@ struct KeyString {
 const KeyString key_strings[] = {
     {"kcuu1", 0x4800}, {"kcud1", 0x5000}, {"kcub1", 0x4B00}, {"kcuf1", 0x4D00},  // arrows
     {"khome", 0x4700}, {"kend", 0x4F00},  {"kpp", 0x4900},   {"knp", 0x5100},    // home, end, pages
-    {"kich1", 0x5200}, {"kdch1", 0x5300}, {"kcbt", 0x0F00},  {"kbs", 0x0E08},    // ins, del, back tab, bs
-    {"kf1", 0x3B00},   {"kf2", 0x3C00},   {"kf3", 0x3D00},   {"kf4", 0x3E00},
-    {"kf5", 0x3F00},   {"kf6", 0x4000},   {"kf7", 0x4100},   {"kf8", 0x4200},
-    {"kf9", 0x4300},   {"kf10", 0x4400},  {"kf11", 0x8500},  {"kf12", 0x8600},
+    {"kich1", 0x5200}, {"kdch1", 0x5300}, {"kcbt", 0x0F00},  {"kbs", 0x0E08},    // ins, del, back
+                                                                                 // tab, bs
+    {"kf1", 0x3B00},   {"kf2", 0x3C00},   {"kf3", 0x3D00},   {"kf4", 0x3E00},   {"kf5", 0x3F00},
+    {"kf6", 0x4000},   {"kf7", 0x4100},   {"kf8", 0x4200},   {"kf9", 0x4300},   {"kf10", 0x4400},
+    {"kf11", 0x8500},  {"kf12", 0x8600},
 };
 
-bool has_string(const char* capname) { return !terminal_string(capname).empty(); }
+bool has_string(const char* capname) {
+  return !terminal_string(capname).empty();
+}
 
 TerminalInfo look() {
   TerminalInfo info{};
@@ -55,6 +58,9 @@ TerminalInfo look() {
   info.usable = info.why_not.empty();
   if (!info.usable) return info;
 
+  info.clear_screen_text = terminal_string("clear");
+  info.hide_cursor = terminal_string("civis");
+  info.show_cursor = terminal_string("cnorm");
   int colours = tigetnum("colors");
   info.colours = colours > 0 ? colours : 0;
   info.mouse = has_string("kmous");

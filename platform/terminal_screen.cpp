@@ -39,42 +39,109 @@ const short ansi_of_pc[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR_CYA
 
 // ASCII stand-ins for every byte, used where no line-drawing form fits.
 const char ascii_of_cp437[257] =
-    " @@v***#oooMfdd*><|!PS_|^v><L-^v"                                  // 0x00
+    " @@v***#oooMfdd*><|!PS_|^v><L-^v"                                    // 0x00
     " !\"#$%&'()*+,-./0123456789:;<=>?@ABCDEFGHIJKLMNOPQRSTUVWXYZ[\\]^_"  // 0x20
-    "`abcdefghijklmnopqrstuvwxyz{|}~^"                                  // 0x60
-    "CueaaaaceeeiiiAAEaAooouuyOUcLYPf"                                  // 0x80
-    "aiounNao?--24!<>###|++++++|+++++"                                  // 0xA0
-    "++++-+++++++=+++++++++++++######"                                  // 0xC0
-    "aBGpSsutFOOd8fen=+><()/~o..vn2# ";                                 // 0xE0
+    "`abcdefghijklmnopqrstuvwxyz{|}~^"                                    // 0x60
+    "CueaaaaceeeiiiAAEaAooouuyOUcLYPf"                                    // 0x80
+    "aiounNao?--24!<>###|++++++|+++++"                                    // 0xA0
+    "++++-+++++++=+++++++++++++######"                                    // 0xC0
+    "aBGpSsutFOOd8fen=+><()/~o..vn2# ";                                   // 0xE0
 
 chtype line_drawing(unsigned char byte) {
   switch (byte) {
-    case 0xB3: case 0xBA: return ACS_VLINE;
-    case 0xC4: case 0xCD: return ACS_HLINE;
-    case 0xDA: case 0xC9: case 0xD5: case 0xD6: return ACS_ULCORNER;
-    case 0xBF: case 0xBB: case 0xB8: case 0xB7: return ACS_URCORNER;
-    case 0xC0: case 0xC8: case 0xD4: case 0xD3: return ACS_LLCORNER;
-    case 0xD9: case 0xBC: case 0xBE: case 0xBD: return ACS_LRCORNER;
-    case 0xC3: case 0xCC: case 0xC6: case 0xC7: return ACS_LTEE;
-    case 0xB4: case 0xB9: case 0xB5: case 0xB6: return ACS_RTEE;
-    case 0xC2: case 0xCB: case 0xD1: case 0xD2: return ACS_TTEE;
-    case 0xC1: case 0xCA: case 0xCF: case 0xD0: return ACS_BTEE;
-    case 0xC5: case 0xCE: case 0xD8: case 0xD7: return ACS_PLUS;
-    case 0xDB: case 0xDC: case 0xDD: case 0xDE: case 0xDF: case 0xFE: return ACS_BLOCK;
-    case 0xB0: return ACS_BOARD;
-    case 0xB1: case 0xB2: return ACS_CKBOARD;
-    case 0x18: case 0x1E: return ACS_UARROW;
-    case 0x19: case 0x1F: return ACS_DARROW;
-    case 0x1A: case 0x10: return ACS_RARROW;
-    case 0x1B: case 0x11: return ACS_LARROW;
-    case 0x07: case 0xF9: case 0xFA: return ACS_BULLET;
-    case 0xF8: return ACS_DEGREE;
-    case 0xF1: return ACS_PLMINUS;
-    case 0xF3: return ACS_LEQUAL;
-    case 0xF2: return ACS_GEQUAL;
-    case 0xE3: return ACS_PI;
-    case 0x9C: return ACS_STERLING;
-    default: return chtype(static_cast<unsigned char>(ascii_of_cp437[byte]));
+    case 0xB3:
+    case 0xBA:
+      return ACS_VLINE;
+    case 0xC4:
+    case 0xCD:
+      return ACS_HLINE;
+    case 0xDA:
+    case 0xC9:
+    case 0xD5:
+    case 0xD6:
+      return ACS_ULCORNER;
+    case 0xBF:
+    case 0xBB:
+    case 0xB8:
+    case 0xB7:
+      return ACS_URCORNER;
+    case 0xC0:
+    case 0xC8:
+    case 0xD4:
+    case 0xD3:
+      return ACS_LLCORNER;
+    case 0xD9:
+    case 0xBC:
+    case 0xBE:
+    case 0xBD:
+      return ACS_LRCORNER;
+    case 0xC3:
+    case 0xCC:
+    case 0xC6:
+    case 0xC7:
+      return ACS_LTEE;
+    case 0xB4:
+    case 0xB9:
+    case 0xB5:
+    case 0xB6:
+      return ACS_RTEE;
+    case 0xC2:
+    case 0xCB:
+    case 0xD1:
+    case 0xD2:
+      return ACS_TTEE;
+    case 0xC1:
+    case 0xCA:
+    case 0xCF:
+    case 0xD0:
+      return ACS_BTEE;
+    case 0xC5:
+    case 0xCE:
+    case 0xD8:
+    case 0xD7:
+      return ACS_PLUS;
+    case 0xDB:
+    case 0xDC:
+    case 0xDD:
+    case 0xDE:
+    case 0xDF:
+    case 0xFE:
+      return ACS_BLOCK;
+    case 0xB0:
+      return ACS_BOARD;
+    case 0xB1:
+    case 0xB2:
+      return ACS_CKBOARD;
+    case 0x18:
+    case 0x1E:
+      return ACS_UARROW;
+    case 0x19:
+    case 0x1F:
+      return ACS_DARROW;
+    case 0x1A:
+    case 0x10:
+      return ACS_RARROW;
+    case 0x1B:
+    case 0x11:
+      return ACS_LARROW;
+    case 0x07:
+    case 0xF9:
+    case 0xFA:
+      return ACS_BULLET;
+    case 0xF8:
+      return ACS_DEGREE;
+    case 0xF1:
+      return ACS_PLMINUS;
+    case 0xF3:
+      return ACS_LEQUAL;
+    case 0xF2:
+      return ACS_GEQUAL;
+    case 0xE3:
+      return ACS_PI;
+    case 0x9C:
+      return ACS_STERLING;
+    default:
+      return chtype(static_cast<unsigned char>(ascii_of_cp437[byte]));
   }
 }
 
@@ -101,7 +168,8 @@ void init_colours() {
     depth = EIGHT;
     for (int bg = 0; bg < 8; bg++)
       for (int fg = 0; fg < 8; fg++)
-        if (bg * 8 + fg + 1 < pair_count) init_pair(pair_for(fg, bg), ansi_of_pc[fg], ansi_of_pc[bg]);
+        if (bg * 8 + fg + 1 < pair_count)
+          init_pair(pair_for(fg, bg), ansi_of_pc[fg], ansi_of_pc[bg]);
   }
 }
 
@@ -241,7 +309,9 @@ void screen_close() {
   signals_set_restore("");
 }
 
-bool screen_is_open() { return open_now && !suspended; }
+bool screen_is_open() {
+  return open_now && !suspended;
+}
 
 void screen_present() {
   if (!screen_is_open()) return;
@@ -307,5 +377,9 @@ void screen_bell() {
   if (screen_is_open()) beep();
 }
 
-int screen_origin_col() { return origin_col; }
-int screen_origin_row() { return origin_row; }
+int screen_origin_col() {
+  return origin_col;
+}
+int screen_origin_row() {
+  return origin_row;
+}

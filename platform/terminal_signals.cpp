@@ -26,8 +26,8 @@ struct termios saved_modes;
 volatile sig_atomic_t modes_saved = 0;
 int saved_flags[2] = {-1, -1};
 
-const int fatal_signals[] = {SIGINT, SIGTERM, SIGQUIT, SIGHUP, SIGSEGV, SIGABRT, SIGBUS, SIGFPE,
-                             SIGILL};
+const int fatal_signals[] = {SIGINT,  SIGTERM, SIGQUIT, SIGHUP, SIGSEGV,
+                             SIGABRT, SIGBUS,  SIGFPE,  SIGILL};
 
 void restore_now() {
   if (restore_length > 0) {
@@ -131,12 +131,22 @@ void signals_restore_modes() {
   if (saved_flags[1] >= 0) fcntl(STDOUT_FILENO, F_SETFL, saved_flags[1]);
 }
 
-void signals_rearm_stop() { handle(SIGTSTP, on_stop); }
+void signals_rearm_stop() {
+  handle(SIGTSTP, on_stop);
+}
 
-bool signals_take_stop() { return take(stop_flag); }
-bool signals_take_continue() { return take(continue_flag); }
-bool signals_take_resize() { return take(resize_flag); }
-int signals_wakeup_fd() { return wakeup_pipe[0]; }
+bool signals_take_stop() {
+  return take(stop_flag);
+}
+bool signals_take_continue() {
+  return take(continue_flag);
+}
+bool signals_take_resize() {
+  return take(resize_flag);
+}
+int signals_wakeup_fd() {
+  return wakeup_pipe[0];
+}
 
 void signals_drain_wakeup() {
   char buffer[64];

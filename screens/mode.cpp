@@ -5,8 +5,14 @@
 
 char mode[6] = "ascii";
 
-bool mode_is_ansi() { return std::strcmp(mode, "ansi ") == 0; }
+bool mode_is_ansi() {
+  return std::strcmp(mode, "ansi ") == 0;
+}
 
-const unsigned char* image_menu() { return mode_is_ansi() ? QUOX2ANS : QUOX2ASC; }
+const unsigned char* image_menu() {
+  return mode_is_ansi() ? QUOX2ANS : QUOX2ASC;
+}
 
-const unsigned char* image_viewer() { return mode_is_ansi() ? VIEWANS : VIEWASC; }
+const unsigned char* image_viewer() {
+  return mode_is_ansi() ? VIEWANS : VIEWASC;
+}

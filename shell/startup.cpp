@@ -16,8 +16,17 @@ const char* const CREDITS_LINE = "designed by Sk4rab - programmed by Vortex";
 namespace {
 
 const char* const dname[] = {
-    "requests detection", "cga", "mcga", "ega", "64k ega", "monochrome ega", "ibm 8514",
-    "hercules monochrome", "at&t 6300 pc", "vga", "ibm 3270 pc",
+    "requests detection",
+    "cga",
+    "mcga",
+    "ega",
+    "64k ega",
+    "monochrome ega",
+    "ibm 8514",
+    "hercules monochrome",
+    "at&t 6300 pc",
+    "vga",
+    "ibm 3270 pc",
 };
 const int kAdapterNames = sizeof dname / sizeof dname[0];
 
@@ -29,7 +38,8 @@ void write_help() {
   stdout_printf("\n -?, /?  : command line help, list of current options available.");
   stdout_printf("\n /ansi   : screen, ansi type.");
   stdout_printf("\n /ascii  : screen, ascii type, default.");
-  stdout_printf("\n\nplease refer to quoxmerindal magazine documentation for detailed instructions.");
+  stdout_printf(
+      "\n\nplease refer to quoxmerindal magazine documentation for detailed instructions.");
 }
 
 void lower_case(char* word) {

@@ -44,46 +44,95 @@ struct Case {
   int pages;
 };
 
-std::string repeat(char c, int n) { return std::string(std::size_t(n), c); }
+std::string repeat(char c, int n) {
+  return std::string(std::size_t(n), c);
+}
 
 TEST(ArticleLoader, Cases) {
   const Case cases[] = {
       {"empty file", "", 1, 2, {}, 0},
       {"no separator", "one\ntwo\n", 1, 2, {}, 0},
-      {"text before the first separator is never shown", "pre\n" + S + "\na\nb\n", 1, 2,
-       {"a\n", "b\n"}, 1},
-      {"an article ends at the next separator", S + "1\na\n" + S + "2\nb\n" + S + "3\nc\n", 2, 3,
-       {"b\n"}, 1},
+      {"text before the first separator is never shown",
+       "pre\n" + S + "\na\nb\n",
+       1,
+       2,
+       {"a\n", "b\n"},
+       1},
+      {"an article ends at the next separator",
+       S + "1\na\n" + S + "2\nb\n" + S + "3\nc\n",
+       2,
+       3,
+       {"b\n"},
+       1},
       {"fin beyond debut + 1 still ends at the next separator",
-       S + "\na\n" + S + "\nb\n" + S + "\nc\n", 1, 5, {"a\n"}, 1},
+       S + "\na\n" + S + "\nb\n" + S + "\nc\n",
+       1,
+       5,
+       {"a\n"},
+       1},
       {"fin not greater than debut gives nothing", S + "\na\n" + S + "\nb\n", 1, 1, {}, 0},
       {"fewer separators than debut", S + "\na\n", 3, 4, {}, 0},
       {"two separators in a row", S + "\n" + S + "\nb\n", 1, 2, {}, 0},
       {"last line with a line feed", S + "\nx\ny\n", 1, 2, {"x\n", "y\n"}, 1},
       {"last line without a line feed is kept", S + "\nx\ny", 1, 2, {"x\n", "y"}, 1},
       {"Ctrl-Z mid-line ends the data; the part before is kept",
-       S + "\nx\nab\x1A" "cd\nmore\n" + S + "\nz\n", 1, 2, {"x\n", "ab"}, 1},
+       S +
+           "\nx\nab\x1A"
+           "cd\nmore\n" +
+           S + "\nz\n",
+       1,
+       2,
+       {"x\n", "ab"},
+       1},
       {"nothing after Ctrl-Z is read", S + "\nx\n\x1A" + S + "\nz\n", 2, 3, {}, 0},
       {"a separator as the last line, with line feed", S + "\nx\n" + S + "\n", 2, 3, {}, 0},
       {"a separator as the last line, without", S + "\nx\n" + S, 2, 3, {}, 0},
       {"closing separator with line feed", S + "\nx\n" + S + "\n", 1, 2, {"x\n"}, 1},
       {"closing separator without", S + "\nx\n" + S, 1, 2, {"x\n"}, 1},
-      {"77 characters and a line feed: one line", S + "\n" + repeat('a', 77) + "\n", 1, 2,
-       {repeat('a', 77) + "\n"}, 1},
-      {"78 characters and a line feed: two lines", S + "\n" + repeat('b', 78) + "\n", 1, 2,
-       {repeat('b', 78), "\n"}, 1},
-      {"100 characters: 78 and 22", S + "\n" + repeat('c', 100) + "\n", 1, 2,
-       {repeat('c', 78), repeat('c', 22) + "\n"}, 1},
+      {"77 characters and a line feed: one line",
+       S + "\n" + repeat('a', 77) + "\n",
+       1,
+       2,
+       {repeat('a', 77) + "\n"},
+       1},
+      {"78 characters and a line feed: two lines",
+       S + "\n" + repeat('b', 78) + "\n",
+       1,
+       2,
+       {repeat('b', 78), "\n"},
+       1},
+      {"100 characters: 78 and 22",
+       S + "\n" + repeat('c', 100) + "\n",
+       1,
+       2,
+       {repeat('c', 78), repeat('c', 22) + "\n"},
+       1},
       {"0xED starting a continuation piece is a separator",
-       S + "\n" + repeat('d', 78) + S + "rest\nnext\n", 1, 2, {repeat('d', 78)}, 1},
-      {"the article after that separator", S + "\n" + repeat('d', 78) + S + "rest\nnext\n", 2, 3,
-       {"next\n"}, 1},
+       S + "\n" + repeat('d', 78) + S + "rest\nnext\n",
+       1,
+       2,
+       {repeat('d', 78)},
+       1},
+      {"the article after that separator",
+       S + "\n" + repeat('d', 78) + S + "rest\nnext\n",
+       2,
+       3,
+       {"next\n"},
+       1},
       {"carriage returns vanish everywhere", S + "\r\nab\rcd\r\n\r\r\n", 1, 2, {"abcd\n", "\n"}, 1},
       {"an empty line is a line", S + "\n\nx\n", 1, 2, {"\n", "x\n"}, 1},
-      {"a NUL ends the stored line", S + "\nab" + std::string(1, '\0') + "cd\nz\n", 1, 2,
-       {"ab", "z\n"}, 1},
-      {"every byte but the special ones is kept", S + "\n\x01\x1b[31m\x9b\x07\xff\n", 1, 2,
-       {"\x01\x1b[31m\x9b\x07\xff\n"}, 1},
+      {"a NUL ends the stored line",
+       S + "\nab" + std::string(1, '\0') + "cd\nz\n",
+       1,
+       2,
+       {"ab", "z\n"},
+       1},
+      {"every byte but the special ones is kept",
+       S + "\n\x01\x1b[31m\x9b\x07\xff\n",
+       1,
+       2,
+       {"\x01\x1b[31m\x9b\x07\xff\n"},
+       1},
   };
   DataFolder folder;
   for (const Case& c : cases) {
@@ -96,8 +145,8 @@ TEST(ArticleLoader, Cases) {
 TEST(ArticleLoader, LineAndPageCounts) {
   const struct {
     int lines, stored, pages;
-  } cases[] = {{1, 1, 1}, {15, 15, 1}, {16, 16, 2}, {30, 30, 2}, {31, 31, 3},
-               {450, 450, 30}, {451, 450, 30}, {1000, 450, 30}};
+  } cases[] = {{1, 1, 1},   {15, 15, 1},    {16, 16, 2},    {30, 30, 2},
+               {31, 31, 3}, {450, 450, 30}, {451, 450, 30}, {1000, 450, 30}};
   DataFolder folder;
   for (auto c : cases) {
     Loaded got = load(folder, data_file({numbered_lines(c.lines), {"next article"}}), 1, 2);

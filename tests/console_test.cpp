@@ -1,9 +1,10 @@
 // The console operations on the cell model: windows, cursor, formatted
 // output with its control bytes, standard output, line insert and delete,
 // rectangle save and restore, the clock and the keyboard's getch.
+#include "platform/console.h"
+
 #include <gtest/gtest.h>
 
-#include "platform/console.h"
 #include "platform/console_model.h"
 #include "tests/fixtures.h"
 #include "tests/scripted_device.h"
@@ -44,7 +45,8 @@ TEST_F(Console, WindowIgnoresInvertedOrOffScreenRectangles) {
   window(2, 17, 77, 23);
   struct {
     int l, t, r, b;
-  } bad[] = {{5, 5, 4, 6}, {5, 6, 6, 5}, {0, 1, 80, 25}, {1, 1, 81, 25}, {1, 1, 80, 26}, {1, 0, 5, 5}};
+  } bad[] = {{5, 5, 4, 6},   {5, 6, 6, 5},   {0, 1, 80, 25},
+             {1, 1, 81, 25}, {1, 1, 80, 26}, {1, 0, 5, 5}};
   for (auto w : bad) {
     window(w.l, w.t, w.r, w.b);
     EXPECT_EQ(console.win_left, 2);
@@ -115,7 +117,9 @@ TEST_F(Console, CprintfWrapsAtTheWindowEdgeAndScrollsTheWindowOnly) {
   EXPECT_EQ(screen_text(3, 1, 8), "        ");
   cprintf("i");
   EXPECT_EQ(screen_text(3, 1, 8), "  i     ");
-  EXPECT_EQ(screen_colours(3, 2, 7), "0717171717" "07");
+  EXPECT_EQ(screen_colours(3, 2, 7),
+            "0717171717"
+            "07");
   EXPECT_EQ(screen_text(1, 1, 8), "########");
   EXPECT_EQ(console.cursor_y, 3);
   cprintf("\n\n");  // line feeds at the bottom row scroll too
@@ -208,7 +212,8 @@ TEST_F(Console, ClockCountsPcTimerTicks) {
   struct {
     int64_t ms;
     int32_t ticks;
-  } cases[] = {{0, 0}, {54, 0}, {55, 1}, {219, 3}, {220, 4}, {700, 12}, {1000, 18}, {3600000, 65543}};
+  } cases[] = {{0, 0},   {54, 0},   {55, 1},    {219, 3},
+               {220, 4}, {700, 12}, {1000, 18}, {3600000, 65543}};
   for (auto c : cases) {
     script_reset();
     delay(unsigned(c.ms));

@@ -1,14 +1,16 @@
 // The code page 437 glyph table: every byte shows a printable character,
 // none reaches the terminal as a control code, and the table inverts.
+#include "platform/glyphs.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
 
-#include "platform/glyphs.h"
-
 namespace {
 
-bool is_control(char32_t ch) { return ch < 0x20 || (ch >= 0x7F && ch < 0xA0); }
+bool is_control(char32_t ch) {
+  return ch < 0x20 || (ch >= 0x7F && ch < 0xA0);
+}
 
 TEST(Glyphs, EveryByteIsPrintable) {
   for (int b = 0; b < 256; b++) {
@@ -25,12 +27,11 @@ TEST(Glyphs, KnownGlyphs) {
   const struct {
     int byte;
     char32_t ch;
-  } cases[] = {{0x00, U' '}, {0x01, U'☺'}, {0x07, U'•'}, {0x08, U'◘'}, {0x09, U'○'},
-               {0x0A, U'◙'}, {0x0D, U'♪'}, {0x18, U'↑'}, {0x19, U'↓'}, {0x1A, U'→'},
-               {0x1B, U'←'}, {0x41, U'A'}, {0x7F, U'⌂'}, {0x82, U'é'}, {0xB0, U'░'},
-               {0xB3, U'│'}, {0xC4, U'─'}, {0xC9, U'╔'}, {0xCD, U'═'}, {0xDB, U'█'},
-               {0xDF, U'▀'}, {0xED, U'φ'}, {0xF9, U'∙'}, {0xFA, U'·'}, {0xFD, U'²'},
-               {0xFE, U'■'}};
+  } cases[] = {{0x00, U' '}, {0x01, U'☺'}, {0x07, U'•'}, {0x08, U'◘'}, {0x09, U'○'}, {0x0A, U'◙'},
+               {0x0D, U'♪'}, {0x18, U'↑'}, {0x19, U'↓'}, {0x1A, U'→'}, {0x1B, U'←'}, {0x41, U'A'},
+               {0x7F, U'⌂'}, {0x82, U'é'}, {0xB0, U'░'}, {0xB3, U'│'}, {0xC4, U'─'}, {0xC9, U'╔'},
+               {0xCD, U'═'}, {0xDB, U'█'}, {0xDF, U'▀'}, {0xED, U'φ'}, {0xF9, U'∙'}, {0xFA, U'·'},
+               {0xFD, U'²'}, {0xFE, U'■'}};
   for (auto c : cases) EXPECT_EQ(cp437_unicode[c.byte], c.ch) << c.byte;
 }
 
@@ -50,11 +51,12 @@ TEST(Glyphs, Utf8RoundTripAndBadForms) {
               int(s.size()));
     EXPECT_EQ(ch, cp437_unicode[b]);
     if (s.size() > 1) {  // a cut character needs more
-      EXPECT_EQ(utf8_decode(reinterpret_cast<const unsigned char*>(s.data()), s.size() - 1, &ch), 0);
+      EXPECT_EQ(utf8_decode(reinterpret_cast<const unsigned char*>(s.data()), s.size() - 1, &ch),
+                0);
     }
   }
-  const char* bad[] = {"\x80", "\xC0\xAF", "\xE0\x80\xAF", "\xED\xA0\x80", "\xF5\x80\x80\x80",
-                       "\xC3\x28"};
+  const char* bad[] = {"\x80",         "\xC0\xAF",         "\xE0\x80\xAF",
+                       "\xED\xA0\x80", "\xF5\x80\x80\x80", "\xC3\x28"};
   for (const char* s : bad) {
     char32_t ch;
     EXPECT_EQ(utf8_decode(reinterpret_cast<const unsigned char*>(s), std::strlen(s), &ch), -1) << s;

@@ -1,12 +1,13 @@
 // The menu through the real routines on the scripted device: the first
 // drawing, the highlight and the scrolling list, opening articles by key and
 // by double click, the mouse, the exit box and the display-mode switch.
+#include "menu/menu.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstring>
 
-#include "menu/menu.h"
 #include "platform/console_model.h"
 #include "platform/keys.h"
 #include "screens/images.h"
@@ -19,7 +20,9 @@ namespace {
 const int LEFT = 1, RIGHT = 2;
 
 // Milliseconds at which the 18.2 Hz clock shows `ticks`.
-int64_t at_tick(int ticks) { return (int64_t(ticks) * 65536000 + 1193181) / 1193182; }
+int64_t at_tick(int ticks) {
+  return (int64_t(ticks) * 65536000 + 1193181) / 1193182;
+}
 
 class Menu : public ::testing::Test {
  protected:
@@ -73,12 +76,16 @@ std::string list() {
     }
   }
   if (lit_count != 1) return std::to_string(lit_count) + " rows highlighted";
-  return std::to_string(first) + "-" + std::to_string(last) + ", highlight " +
-         std::to_string(lit) + " on row " + std::to_string(lit_row);
+  return std::to_string(first) + "-" + std::to_string(last) + ", highlight " + std::to_string(lit) +
+         " on row " + std::to_string(lit_row);
 }
 
-bool in_viewer() { return rtrim(screen_text(9, 1, 77)).rfind("article ", 0) == 0; }
-std::string viewed() { return rtrim(screen_text(9, 1, 77)); }
+bool in_viewer() {
+  return rtrim(screen_text(9, 1, 77)).rfind("article ", 0) == 0;
+}
+std::string viewed() {
+  return rtrim(screen_text(9, 1, 77));
+}
 
 TEST_F(Menu, FirstDrawing) {
   EXPECT_FALSE(run(1));
@@ -86,9 +93,9 @@ TEST_F(Menu, FirstDrawing) {
   EXPECT_EQ(screen_text(25, 24, 26), "yes");
   EXPECT_EQ(screen_colours(25, 24, 26), "0F0F0F");
   EXPECT_EQ(console.mouse_counter, 0);  // the mouse cursor is shown
-  for (int row : {1, 2, 16, 24}) EXPECT_EQ(0, std::memcmp(&screen_bytes()[160 * (row - 1)],
-                                                          QUOX2ASC + 160 * (row - 1), 160))
-                                     << row;
+  for (int row : {1, 2, 16, 24})
+    EXPECT_EQ(0, std::memcmp(&screen_bytes()[160 * (row - 1)], QUOX2ASC + 160 * (row - 1), 160))
+        << row;
 }
 
 TEST_F(Menu, FirstDrawingWithoutAMouse) {

@@ -41,11 +41,11 @@ TEST(MouseDriver, ShowCounterIsCappedAtZero) {
 }
 
 TEST(MouseDriver, PositionInEightUnitsPerCell) {
-  script_reset();
   const struct {
     int col, row, buttons;
-  } cases[] = {{1, 1, 0}, {79, 17, 1}, {80, 25, 2}, {40, 12, 5}};
+  } cases[] = {{1, 1, 0}, {79, 17, 1}, {80, 25, 2}, {40, 12, 4}};
   for (auto c : cases) {
+    script_reset();
     script_mouse(c.col, c.row, c.buttons);
     REGS regs = call(3);
     EXPECT_EQ(regs.ax, 3);  // comes back as a function-3 request again
@@ -68,6 +68,12 @@ TEST(MouseDriver, AQuickClickShowsToOnePoll) {
   EXPECT_EQ(second.cx / 8 + 1, 12);
 }
 
+TEST(MouseDriver, ADoubleClickInOneBurstShowsBothPresses) {
+  script_reset();
+  for (int buttons : {1, 0, 1, 0}) script_mouse(30, 20, buttons, 0);
+  for (int expected : {1, 0, 1, 0, 0}) EXPECT_EQ(call(3).bx, expected);
+}
+
 TEST(MouseDriver, WithoutAMouseNothingIsPressed) {
   script_reset();
   script_set_mouse_present(false);
@@ -83,9 +89,7 @@ TEST(MouseDriver, CheckBit) {
 }
 
 TEST(AdapterDetection, NamesWhatTheTerminalIs) {
-  const struct {
-    int adapter, driver, result;
-  } cases[] = {{9, 9, 0}, {7, 7, 0}, {-2, -2, -2}};
+  const struct { int adapter, driver, result; } cases[] = {{9, 9, 0}, {7, 7, 0}, {-2, -2, -2}};
   for (auto c : cases) {
     script_reset();
     script_set_adapter(c.adapter);

@@ -33,7 +33,7 @@ void take_mouse_states() {
   while (!mouse_states.empty() && mouse_states.front().at <= now_ms) {
     TimedMouse m = mouse_states.front();
     mouse_states.pop_front();
-    int pressed = m.buttons & ~latch.buttons, released = latch.buttons & ~m.buttons;
+    int pressed = m.buttons & ~latch.now.buttons, released = latch.now.buttons & ~m.buttons;
     for (int bit = 0; bit < 3; bit++) {
       if (pressed & (1 << bit)) mouse_latch_press(latch, bit, m.col, m.row);
       if (released & (1 << bit)) mouse_latch_release(latch, bit, m.col, m.row);
@@ -70,7 +70,9 @@ void script_reset() {
   log = ScriptLog{};
 }
 
-int64_t script_now() { return now_ms; }
+int64_t script_now() {
+  return now_ms;
+}
 
 void script_key(uint16_t code, int64_t at) {
   if (at < 0) at = keys.empty() ? now_ms : std::max(now_ms, keys.back().at);
@@ -86,11 +88,21 @@ void script_mouse(int col, int row, int buttons, int64_t at) {
   mouse_states.push_back({at, col, row, buttons});
 }
 
-void script_set_mouse_present(bool present) { mouse_present = present; }
-void script_set_adapter(int a) { adapter = a; }
-void script_set_screen_available(bool available) { screen_available = available; }
-const ScriptLog& script_log() { return log; }
-int script_keys_left() { return int(keys.size()); }
+void script_set_mouse_present(bool present) {
+  mouse_present = present;
+}
+void script_set_adapter(int a) {
+  adapter = a;
+}
+void script_set_screen_available(bool available) {
+  screen_available = available;
+}
+const ScriptLog& script_log() {
+  return log;
+}
+int script_keys_left() {
+  return int(keys.size());
+}
 
 // --- the device -------------------------------------------------------------
 
@@ -102,7 +114,7 @@ void device_present() {}
 bool device_key_waiting() {
   take_mouse_states();
   if (!keys.empty() && keys.front().at <= now_ms) return true;
-  if (latch.buttons != 0 || latch.changed) {
+  if (mouse_latch_busy(latch)) {
     advance(1);
     return !keys.empty() && keys.front().at <= now_ms;
   }
@@ -125,7 +137,9 @@ void device_delay(unsigned milliseconds) {
   advance(milliseconds);
 }
 
-int64_t device_milliseconds() { return now_ms; }
+int64_t device_milliseconds() {
+  return now_ms;
+}
 
 void device_mouse_poll(int* col, int* row, int* buttons) {
   take_mouse_states();
@@ -138,9 +152,15 @@ void device_mouse_poll(int* col, int* row, int* buttons) {
   mouse_latch_poll(latch, col, row, buttons);
 }
 
-bool device_mouse_reset() { return mouse_present; }
-int device_adapter() { return adapter; }
-void device_bell() { log.bells++; }
+bool device_mouse_reset() {
+  return mouse_present;
+}
+int device_adapter() {
+  return adapter;
+}
+void device_bell() {
+  log.bells++;
+}
 
 void device_plain_write(const char* bytes, std::size_t length) {
   if (!log.in_screen) log.plain_output.append(bytes, length);
@@ -156,4 +176,6 @@ bool device_begin_screen() {
   return true;
 }
 
-void device_end_screen() { log.in_screen = false; }
+void device_end_screen() {
+  log.in_screen = false;
+}

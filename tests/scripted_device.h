@@ -26,12 +26,12 @@ void script_set_screen_available(bool available);
 
 // What the program did to the outside.
 struct ScriptLog {
-  std::string plain_output;        // bytes of the console's printf
-  int plain_clears = 0;            // screen clears written as plain output
+  std::string plain_output;  // bytes of the console's printf
+  int plain_clears = 0;      // screen clears written as plain output
   int bells = 0;
-  std::vector<unsigned> delays;    // every delay asked for, in ms
+  std::vector<unsigned> delays;  // every delay asked for, in ms
   int mouse_polls = 0;
-  bool in_screen = false;          // between begin and end of the full-screen part
+  bool in_screen = false;  // between begin and end of the full-screen part
 };
 const ScriptLog& script_log();
 // Keys queued and not yet taken.

@@ -1,6 +1,8 @@
 // The program's entry: the option, the help text, the data-file test, the
 // banner and the closing screen. First through build/quox2 itself with its
 // output in a pipe, then through quox2_main on the scripted device.
+#include "shell/shell.h"
+
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -13,7 +15,6 @@
 #include "platform/console_model.h"
 #include "platform/keys.h"
 #include "screens/images.h"
-#include "shell/shell.h"
 #include "tests/fixtures.h"
 #include "tests/scripted_device.h"
 
@@ -48,7 +49,8 @@ ProgramRun run_program(const std::vector<std::string>& args) {
   char buffer[4096];
   for (int fd : {out_pipe[0], err_pipe[0]}) {
     ssize_t n;
-    while ((n = read(fd, buffer, sizeof buffer)) > 0) (fd == out_pipe[0] ? run.out : run.err).append(buffer, n);
+    while ((n = read(fd, buffer, sizeof buffer)) > 0)
+      (fd == out_pipe[0] ? run.out : run.err).append(buffer, n);
     close(fd);
   }
   waitpid(pid, &run.status, 0);
@@ -95,7 +97,8 @@ TEST(Program, WithoutATerminalItSaysSoAfterTheBanner) {
   DataFolder folder;
   folder.write(data_file({{"a"}}));
   ProgramRun run = run_program({});
-  EXPECT_EQ(run.out, std::string(TITLE_LINE) + "\n" + CREDITS_LINE + "\n\n");  // no adapter, no mouse
+  EXPECT_EQ(run.out,
+            std::string(TITLE_LINE) + "\n" + CREDITS_LINE + "\n\n");  // no adapter, no mouse
   EXPECT_NE(run.err.find("not a terminal"), std::string::npos) << run.err;
   EXPECT_EQ(run.err.find('\x1b'), std::string::npos);
   EXPECT_EQ(run.err.back(), '\n');
@@ -128,9 +131,9 @@ TEST_F(Session, OptionChoosesTheMode) {
   const struct {
     std::vector<std::string> args;
     const char* mode;
-  } cases[] = {{{}, "ascii"},          {{"/ansi"}, "ansi "},         {{"/ANSI"}, "ansi "},
-               {{"/AnSi"}, "ansi "},   {{"/ascii"}, "ascii"},        {{"ansi"}, "ascii"},
-               {{"-ansi"}, "ascii"},   {{"/ansi", "/?"}, "ansi "},   {{"/x", "/ansi"}, "ascii"}};
+  } cases[] = {{{}, "ascii"},        {{"/ansi"}, "ansi "},       {{"/ANSI"}, "ansi "},
+               {{"/AnSi"}, "ansi "}, {{"/ascii"}, "ascii"},      {{"ansi"}, "ascii"},
+               {{"-ansi"}, "ascii"}, {{"/ansi", "/?"}, "ansi "}, {{"/x", "/ansi"}, "ascii"}};
   for (const auto& c : cases) {
     SetUp();
     script_key(KEY_ALT_X);
@@ -146,8 +149,8 @@ TEST_F(Session, BannerPauseMenuAndClosingScreen) {
   EXPECT_EQ(run({}), 0);
   EXPECT_EQ(script_log().plain_output,
             std::string(TITLE_LINE) + "\n" + CREDITS_LINE + "\n\n" +
-                "vga graphic card detected.\nmicrosoft or compatable mouse detected." +
-                TITLE_LINE + "\ncontinuing the fine tradition.");
+                "vga graphic card detected.\nmicrosoft or compatable mouse detected." + TITLE_LINE +
+                "\ncontinuing the fine tradition.");
   ASSERT_FALSE(script_log().delays.empty());
   EXPECT_EQ(script_log().delays[0], 700u);
   EXPECT_EQ(script_log().plain_clears, 1);  // the closing screen is cleared first

@@ -52,7 +52,9 @@ void read_piece(TextReader& in, char* ligne) {
   ligne[taken] = '\0';
 }
 
-bool is_separator(const char* ligne) { return static_cast<unsigned char>(ligne[0]) == kSeparator; }
+bool is_separator(const char* ligne) {
+  return static_cast<unsigned char>(ligne[0]) == kSeparator;
+}
 
 }  // namespace
 
@@ -82,8 +84,9 @@ void ChargerArticle(int debut, int fin, char article[][ARTICLE_LINE_SIZE], int& 
       nb_flag++;  // counted again on each pass until it reaches `fin`
       continue;
     }
-    std::strncpy(article[nb_ligne_total], ligne, ARTICLE_LINE_SIZE - 1);
-    article[nb_ligne_total][ARTICLE_LINE_SIZE - 1] = '\0';
+    std::size_t length = strnlen(ligne, ARTICLE_LINE_SIZE - 1);  // a NUL ends the line
+    std::memcpy(article[nb_ligne_total], ligne, length);
+    article[nb_ligne_total][length] = '\0';
     nb_ligne_total++;
     if (nb_ligne_total > valeur) {
       nb_page_total++;

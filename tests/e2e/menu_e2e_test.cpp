@@ -34,9 +34,13 @@ int highlighted_row(const VtermSession& s, int origin_row = 0, int origin_col = 
   return 0;
 }
 
-bool in_menu(const VtermSession& s) { return s.row_text(17).find("disclamer") != std::string::npos ||
-                                              s.row_text(25).find("mouse:") != std::string::npos; }
-bool in_viewer(const VtermSession& s) { return s.row_text(25).find("to advance line") != std::string::npos; }
+bool in_menu(const VtermSession& s) {
+  return s.row_text(17).find("disclamer") != std::string::npos ||
+         s.row_text(25).find("mouse:") != std::string::npos;
+}
+bool in_viewer(const VtermSession& s) {
+  return s.row_text(25).find("to advance line") != std::string::npos;
+}
 
 void expect_restored(VtermSession& s) {
   std::optional<termios> now = s.termios_now();
@@ -61,10 +65,11 @@ TEST(MenuSession, BrowseReadClickScrollSwitchAndLeave) {
   ASSERT_TRUE(s.wait_until([&] { return highlighted_row(s) == 19; })) << s.screen_text();
   s.send(kEnter);
   ASSERT_TRUE(s.wait_until([&] { return in_viewer(s); })) << s.screen_text();
-  std::string first_status = s.row_text(25);
-  s.send(kPgDn);
-  ASSERT_TRUE(s.wait_until([&] { return s.row_text(25) != first_status; })) << s.screen_text();
-  EXPECT_NE(s.row_text(25).find("page   2"), std::string::npos) << s.row_text(25);
+  s.send(kPgDn);  // from the first screen, one line: the first line of page 2
+  ASSERT_TRUE(s.wait_until([&] {
+    return s.row_text(25).find("line  16 of") != std::string::npos &&
+           s.row_text(25).find("page   2 of") != std::string::npos;
+  })) << s.row_text(25);
   s.send(kEsc);
   ASSERT_TRUE(s.wait_until([&] { return in_menu(s) && highlighted_row(s) == 19; }))
       << s.screen_text();
@@ -78,7 +83,10 @@ TEST(MenuSession, BrowseReadClickScrollSwitchAndLeave) {
 
   // Holding the button on the down arrow scrolls the list.
   std::string top_before = s.row_text(17);
-  s.send(press(79, 23));
+  // (The viewer took the double click's last release, so the menu's first
+  // poll after it may still think the button is down; a release first
+  // makes the press a new one whenever it arrives.)
+  s.send(release(79, 23) + press(79, 23));
   ASSERT_TRUE(s.wait_until([&] { return s.row_text(17) != top_before; }, 10000)) << s.screen_text();
   s.send(release(79, 23));
   s.pump(200);
@@ -132,16 +140,19 @@ TEST(MenuSession, InsideTmux) {
   std::string conf = "/tmp/" + socket + ".conf";
   FILE* f = std::fopen(conf.c_str(), "w");
   ASSERT_NE(f, nullptr);
-  std::fputs("set -g mouse on\nset -g status off\nset -g remain-on-exit on\n"
-             "set -g default-terminal tmux-256color\nset -g escape-time 10\n", f);
+  std::fputs(
+      "set -g mouse on\nset -g status off\nset -g remain-on-exit on\n"
+      "set -g default-terminal tmux-256color\nset -g escape-time 10\n",
+      f);
   std::fclose(f);
   VtermSession s;
-  s.start(StartOptions{{"/usr/bin/tmux", "-L", socket, "-f", conf, "new-session", "-x", "80",
-                        "-y", "25", std::string("cd '") + kIssueDir + "' && exec " + QUOX2_BINARY},
-                       {},
-                       kIssueDir});
-  ASSERT_TRUE(s.wait_until([&] { return s.row_text(25).find("mouse: yes") != std::string::npos; },
-                           10000))
+  s.start(StartOptions{
+      {"/usr/bin/tmux", "-L", socket, "-f", conf, "new-session", "-x", "80", "-y", "25",
+       std::string("cd '") + kIssueDir + "' && " + QUOX2_BINARY + "; echo status=$?; sleep 60"},
+      {},
+      kIssueDir});
+  ASSERT_TRUE(
+      s.wait_until([&] { return s.row_text(25).find("mouse: yes") != std::string::npos; }, 10000))
       << s.screen_text();
   s.send(press(30, 20) + release(30, 20));
   ASSERT_TRUE(s.wait_until([&] { return highlighted_row(s) == 20; })) << s.screen_text();
@@ -150,15 +161,16 @@ TEST(MenuSession, InsideTmux) {
   s.send(kEsc);
   ASSERT_TRUE(s.wait_until([&] { return in_menu(s); })) << s.screen_text();
   s.send("\x1bx");
-  ASSERT_TRUE(s.wait_for_text("continuing the fine tradition.", 10000)) << s.screen_text();
+  ASSERT_TRUE(s.wait_for_text("status=0", 10000)) << s.screen_text();
+  EXPECT_TRUE(s.screen_contains("continuing the fine tradition.")) << s.screen_text();
   std::string query = "tmux -L " + socket +
-                      " display -p '#{alternate_on} #{mouse_any_flag} #{cursor_flag} "
-                      "#{pane_dead_status}' > /tmp/" + socket + ".out";
+                      " display -p '#{alternate_on} #{mouse_any_flag} #{cursor_flag}' > /tmp/" +
+                      socket + ".out";
   ASSERT_EQ(std::system(query.c_str()), 0);
   std::ifstream in("/tmp/" + socket + ".out");
   std::string modes;
   std::getline(in, modes);
-  EXPECT_EQ(modes, "0 0 1 0");  // normal screen, no mouse reporting, cursor on, exit 0
+  EXPECT_EQ(modes, "0 0 1");  // normal screen, no mouse reporting, cursor on
   std::system(("tmux -L " + socket + " kill-server 2>/dev/null").c_str());
   std::remove(conf.c_str());
   std::remove(("/tmp/" + socket + ".out").c_str());

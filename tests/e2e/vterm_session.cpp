@@ -1,0 +1,715 @@
+#include "tests/e2e/vterm_session.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <utmp.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <iterator>
+#include <stdexcept>
+
+extern char** environ;
+
+namespace e2e {
+namespace {
+
+// Without a pidfd the end of the program is noticed by polling this often.
+constexpr int kExitPollMs = 10;
+
+std::runtime_error sys_error(const std::string& what) {
+  return std::runtime_error(what + ": " + std::strerror(errno));
+}
+
+void append_utf8(std::string& out, uint32_t c) {
+  if (c < 0x80) {
+    out += char(c);
+  } else if (c < 0x800) {
+    out += char(0xC0 | (c >> 6));
+    out += char(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    out += char(0xE0 | (c >> 12));
+    out += char(0x80 | ((c >> 6) & 0x3F));
+    out += char(0x80 | (c & 0x3F));
+  } else {
+    out += char(0xF0 | (c >> 18));
+    out += char(0x80 | ((c >> 12) & 0x3F));
+    out += char(0x80 | ((c >> 6) & 0x3F));
+    out += char(0x80 | (c & 0x3F));
+  }
+}
+
+// libvterm marks the right half of a double-width character this way.
+constexpr uint32_t kWideRightHalf = 0xFFFFFFFF;
+
+std::string cell_chars(const VTermScreenCell& cell) {
+  if (cell.chars[0] == 0) return " ";
+  if (cell.chars[0] == kWideRightHalf) return "";
+  std::string out;
+  for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && cell.chars[i] != 0; ++i)
+    append_utf8(out, cell.chars[i]);
+  return out;
+}
+
+std::string rtrim(std::string s) {
+  s.erase(s.find_last_not_of(' ') + 1);
+  return s;
+}
+
+using Env = std::map<std::string, std::optional<std::string>>;
+
+Env build_env(const Env& overrides) {
+  Env env;
+  for (char** e = environ; *e != nullptr; ++e) {
+    const char* eq = std::strchr(*e, '=');
+    if (eq != nullptr) env[std::string(*e, size_t(eq - *e))] = std::string(eq + 1);
+  }
+  env["TERM"] = "xterm-256color";
+  env["LANG"] = "C.UTF-8";
+  env["LC_ALL"] = "C.UTF-8";
+  // Inherited sizes would override the terminal's own.
+  env["COLUMNS"] = std::nullopt;
+  env["LINES"] = std::nullopt;
+  for (const auto& [name, value] : overrides) env[name] = value;
+  return env;
+}
+
+// The character set as a program's setlocale(LC_ALL, "") would pick it.
+bool locale_is_utf8(const Env& env) {
+  std::string ctype;
+  for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+    auto it = env.find(name);
+    if (it != env.end() && it->second && !it->second->empty()) {
+      ctype = *it->second;
+      break;
+    }
+  }
+  std::transform(ctype.begin(), ctype.end(), ctype.begin(), ::tolower);
+  return ctype.find("utf-8") != std::string::npos || ctype.find("utf8") != std::string::npos;
+}
+
+// The modes of a freshly opened xterm.
+termios cooked_termios(bool utf8) {
+  termios t{};
+  t.c_iflag = BRKINT | ICRNL | IXON | IMAXBEL | (utf8 ? IUTF8 : 0);
+  t.c_oflag = OPOST | ONLCR;
+  t.c_cflag = CS8 | CREAD;
+  t.c_lflag = ISIG | ICANON | IEXTEN | ECHO | ECHOE | ECHOK | ECHOCTL | ECHOKE;
+  t.c_cc[VINTR] = 0x03;
+  t.c_cc[VQUIT] = 0x1C;
+  t.c_cc[VERASE] = 0x7F;
+  t.c_cc[VKILL] = 0x15;
+  t.c_cc[VEOF] = 0x04;
+  t.c_cc[VSTART] = 0x11;
+  t.c_cc[VSTOP] = 0x13;
+  t.c_cc[VSUSP] = 0x1A;
+  t.c_cc[VREPRINT] = 0x12;
+  t.c_cc[VWERASE] = 0x17;
+  t.c_cc[VLNEXT] = 0x16;
+  t.c_cc[VDISCARD] = 0x0F;
+  t.c_cc[VMIN] = 1;
+  t.c_cc[VTIME] = 0;
+  cfsetispeed(&t, B38400);
+  cfsetospeed(&t, B38400);
+  return t;
+}
+
+int ms_until(Clock::time_point deadline) {
+  auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+  // Round up so a poll never returns just before the deadline and spins.
+  return std::max<int>(0, int(left.count()) + 1);
+}
+
+}  // namespace
+
+VtermSession::~VtermSession() {
+  if (running()) {
+    // The whole process group, so nothing the program started outlives it.
+    ::kill(-pid_, SIGKILL);
+    ::kill(pid_, SIGKILL);
+    int st = 0;
+    while (::waitpid(pid_, &st, 0) < 0 && errno == EINTR) {
+    }
+  }
+  for (int fd : {master_, slave_, pidfd_})
+    if (fd >= 0) ::close(fd);
+  if (vt_ != nullptr) vterm_free(vt_);
+}
+
+void VtermSession::start(const StartOptions& options) {
+  if (vt_ != nullptr) throw std::logic_error("a session runs one program");
+  if (options.argv.empty()) throw std::invalid_argument("no program to run");
+  Env env = build_env(options.env);
+  bool utf8 = locale_is_utf8(env);
+
+  vt_ = vterm_new(options.rows, options.cols);
+  vterm_set_utf8(vt_, utf8);
+  vterm_output_set_callback(vt_, &VtermSession::on_output, this);
+  screen_ = vterm_obtain_screen(vt_);
+  vterm_screen_enable_altscreen(screen_, 1);
+  static const VTermScreenCallbacks callbacks = [] {
+    VTermScreenCallbacks cb{};
+    cb.damage = &VtermSession::on_damage;
+    cb.settermprop = &VtermSession::on_settermprop;
+    cb.sb_pushline = &VtermSession::on_pushline;
+    return cb;
+  }();
+  vterm_screen_set_callbacks(screen_, &callbacks, this);
+  vterm_screen_reset(screen_, 1);
+  prop_changes_.clear();  // the reset's own settings are no program's doing
+
+  open_terminal(options, utf8);
+  StartOptions resolved = options;
+  resolved.env = env;
+  spawn(resolved);
+}
+
+void VtermSession::open_terminal(const StartOptions& options, bool utf8) {
+  termios modes = cooked_termios(utf8);
+  winsize size{};
+  size.ws_col = (unsigned short)options.cols;
+  size.ws_row = (unsigned short)options.rows;
+  if (::openpty(&master_, &slave_, nullptr, &modes, &size) < 0) throw sys_error("openpty");
+  ::fcntl(master_, F_SETFL, ::fcntl(master_, F_GETFL) | O_NONBLOCK);
+  ::fcntl(master_, F_SETFD, FD_CLOEXEC);
+  ::fcntl(slave_, F_SETFD, FD_CLOEXEC);
+  // Read before the program can touch them.
+  if (::tcgetattr(slave_, &termios_before_) < 0) throw sys_error("tcgetattr");
+  fd_flags_before_ = ::fcntl(slave_, F_GETFL);
+}
+
+void VtermSession::spawn(const StartOptions& options) {
+  // Everything the child needs is built before fork: it only makes system calls.
+  std::vector<std::string> env_strings;
+  for (const auto& [name, value] : options.env)
+    if (value) env_strings.push_back(name + "=" + *value);
+  std::vector<char*> envp, argv;
+  for (auto& s : env_strings) envp.push_back(s.data());
+  envp.push_back(nullptr);
+  std::vector<std::string> args = options.argv;
+  for (auto& s : args) argv.push_back(s.data());
+  argv.push_back(nullptr);
+  const char* cwd = options.cwd.empty() ? nullptr : options.cwd.c_str();
+
+  int report[2];  // carries errno from a failed chdir or exec
+  if (::pipe2(report, O_CLOEXEC) < 0) throw sys_error("pipe2");
+  pid_t pid = ::fork();
+  if (pid < 0) throw sys_error("fork");
+  if (pid == 0) {
+    ::close(report[0]);
+    ::close(master_);
+    if (::login_tty(slave_) < 0) ::_exit(126);
+    if (report[1] > 3) ::close_range(3, report[1] - 1, 0);
+    ::close_range(report[1] + 1, ~0U, 0);
+    struct sigaction dfl {};
+    dfl.sa_handler = SIG_DFL;
+    for (int sig = 1; sig < NSIG; ++sig) ::sigaction(sig, &dfl, nullptr);
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    rlimit no_core{0, 0};
+    ::setrlimit(RLIMIT_CORE, &no_core);  // a test's SIGQUIT leaves no core file
+    if (cwd == nullptr || ::chdir(cwd) == 0) ::execve(argv[0], argv.data(), envp.data());
+    int err = errno;
+    ssize_t ignored = ::write(report[1], &err, sizeof err);
+    (void)ignored;
+    ::_exit(127);
+  }
+  ::close(report[1]);
+  pid_ = pid;
+  started_at_ = Clock::now();
+  int err = 0;
+  ssize_t got;
+  while ((got = ::read(report[0], &err, sizeof err)) < 0 && errno == EINTR) {
+  }
+  ::close(report[0]);
+  if (got > 0) {
+    int st = 0;
+    ::waitpid(pid_, &st, 0);
+    status_ = st;
+    throw std::runtime_error("cannot run " + options.argv[0] + ": " + std::strerror(err));
+  }
+  // -1 on old kernels: the end of the program is then polled for.
+  pidfd_ = int(::syscall(SYS_pidfd_open, pid_, 0));
+}
+
+bool VtermSession::step(Clock::time_point deadline) {
+  pollfd fds[2];
+  int n = 0, master_at = -1, pid_at = -1;
+  if (master_ >= 0) {
+    master_at = n;
+    fds[n++] = {master_, short(POLLIN | (to_program_.empty() ? 0 : POLLOUT)), 0};
+  }
+  if (running() && pidfd_ >= 0) {
+    pid_at = n;
+    fds[n++] = {pidfd_, POLLIN, 0};
+  }
+  int timeout = ms_until(deadline);
+  if (running() && pidfd_ < 0) timeout = std::min(timeout, kExitPollMs);
+  int ready = ::poll(fds, nfds_t(n), timeout);
+  if (ready < 0) {
+    if (errno == EINTR) return false;
+    throw sys_error("poll");
+  }
+  bool progressed = false;
+  if (master_at >= 0 && (fds[master_at].revents & (POLLIN | POLLHUP | POLLERR)))
+    progressed |= drain();
+  if (master_at >= 0 && master_ >= 0 && (fds[master_at].revents & POLLOUT)) {
+    flush_input();
+    progressed = true;
+  }
+  if (running() && (pid_at < 0 || fds[pid_at].revents != 0)) progressed |= reap();
+  return progressed;
+}
+
+bool VtermSession::drain() {
+  bool got_any = false;
+  char buf[4096];
+  while (master_ >= 0) {
+    ssize_t got = ::read(master_, buf, sizeof buf);
+    if (got > 0) {
+      feed(buf, size_t(got));
+      got_any = true;
+      continue;
+    }
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0 && errno == EAGAIN) break;
+    // EIO or end of file: nobody holds the terminal any more; stop watching it.
+    ::close(master_);
+    master_ = -1;
+  }
+  return got_any;
+}
+
+void VtermSession::feed(const char* data, size_t len) {
+  Chunk chunk{log_.size(), Clock::now()};
+  chunks_.push_back(chunk);
+  log_.append(data, len);
+  feeding_offset_ = chunk.offset;
+  feeding_at_ = chunk.at;
+  track_cursor(data, len, chunk.offset, chunk.at);
+  vterm_input_write(vt_, data, len);
+  vterm_screen_flush_damage(screen_);
+  flush_input();  // answers to queries go back at once
+}
+
+void VtermSession::track_cursor(const char* data, size_t len, size_t offset, Clock::time_point at) {
+  for (size_t i = 0; i < len; ++i) {
+    unsigned char c = (unsigned char)data[i];
+    switch (parse_) {
+      case Parse::kGround:
+        if (c == 0x1B) parse_ = Parse::kEscape;
+        break;
+      case Parse::kEscape:
+        parse_ = Parse::kGround;
+        if (c == '[') {
+          parse_ = Parse::kCsi;
+          csi_params_.clear();
+        } else if (c == ']' || c == 'P' || c == 'X' || c == '^' || c == '_') {
+          parse_ = Parse::kString;
+        } else if (c == 'c') {  // RIS shows the cursor again
+          cursor_visible_ = true;
+          prop_changes_.push_back({VTERM_PROP_CURSORVISIBLE, 1, offset + i, at});
+        } else if (c == 0x1B) {
+          parse_ = Parse::kEscape;
+        }
+        break;
+      case Parse::kCsi:
+        if (c == 0x1B) {
+          parse_ = Parse::kEscape;
+        } else if (c >= 0x20 && c < 0x40) {
+          csi_params_ += char(c);
+        } else if (c >= 0x40 && c < 0x7F) {
+          handle_csi(char(c), offset + i, at);
+          parse_ = Parse::kGround;
+        }  // C0 controls act inside a sequence without ending it
+        break;
+      case Parse::kString:  // up to BEL or ST (ESC \)
+        if (c == 0x07) parse_ = Parse::kGround;
+        if (c == 0x1B) parse_ = Parse::kEscape;
+        break;
+    }
+  }
+}
+
+void VtermSession::handle_csi(char final, size_t offset, Clock::time_point at) {
+  bool show;
+  if ((final == 'h' || final == 'l') && csi_params_.rfind("?", 0) == 0) {
+    bool names_25 = false;
+    size_t start = 1;
+    while (start <= csi_params_.size()) {
+      size_t end = csi_params_.find(';', start);
+      if (end == std::string::npos) end = csi_params_.size();
+      names_25 |= csi_params_.compare(start, end - start, "25") == 0;
+      start = end + 1;
+    }
+    if (!names_25) return;
+    show = final == 'h';
+  } else if (final == 'p' && csi_params_ == "!") {  // DECSTR
+    show = true;
+  } else {
+    return;
+  }
+  cursor_visible_ = show;
+  prop_changes_.push_back({VTERM_PROP_CURSORVISIBLE, show ? 1 : 0, offset, at});
+}
+
+void VtermSession::flush_input() {
+  while (!to_program_.empty() && master_ >= 0) {
+    ssize_t put = ::write(master_, to_program_.data(), to_program_.size());
+    if (put > 0) {
+      to_program_.erase(0, size_t(put));
+    } else if (put < 0 && errno == EINTR) {
+      continue;
+    } else if (put < 0 && errno == EAGAIN) {
+      return;
+    } else {
+      to_program_.clear();
+    }
+  }
+}
+
+bool VtermSession::reap() {
+  int st = 0;
+  pid_t got = ::waitpid(pid_, &st, WNOHANG);
+  if (got != pid_) return false;
+  status_ = st;
+  if (pidfd_ >= 0) {
+    ::close(pidfd_);
+    pidfd_ = -1;
+  }
+  drain();  // the terminal stays open on our side, so nothing written is lost
+  return true;
+}
+
+void VtermSession::pump(int ms) {
+  auto deadline = Clock::now() + std::chrono::milliseconds(ms);
+  do {
+    step(deadline);
+  } while (running() && Clock::now() < deadline);
+  if (!running()) drain();
+}
+
+bool VtermSession::wait_until(const std::function<bool()>& pred, int timeout_ms) {
+  auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
+  if (!running()) drain();
+  while (!pred()) {
+    // An ended program changes nothing more.
+    if (!running() || Clock::now() >= deadline) return false;
+    step(deadline);
+  }
+  return true;
+}
+
+bool VtermSession::wait_for_text(const std::string& needle, int timeout_ms) {
+  return wait_until([&] { return screen_contains(needle); }, timeout_ms);
+}
+
+bool VtermSession::wait_for_log(const std::string& needle, int timeout_ms) {
+  return wait_until([&] { return log_.find(needle) != std::string::npos; }, timeout_ms);
+}
+
+std::optional<int> VtermSession::wait_exit(int timeout_ms) {
+  auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
+  while (running() && Clock::now() < deadline) step(deadline);
+  return status_;
+}
+
+void VtermSession::send(const std::string& bytes) {
+  if (master_ < 0) throw std::logic_error("the terminal is closed");
+  to_program_ += bytes;
+  flush_input();
+  auto deadline = Clock::now() + std::chrono::milliseconds(kDefaultTimeoutMs);
+  while (!to_program_.empty() && master_ >= 0 && Clock::now() < deadline) step(deadline);
+  if (!to_program_.empty()) throw std::runtime_error("the program does not read its input");
+}
+
+void VtermSession::resize(int cols, int rows) {
+  // The emulator first, so output drawn for the new size lands on it.
+  vterm_set_size(vt_, rows, cols);
+  winsize size{};
+  size.ws_col = (unsigned short)cols;
+  size.ws_row = (unsigned short)rows;
+  if (::ioctl(master_ >= 0 ? master_ : slave_, TIOCSWINSZ, &size) < 0)
+    throw sys_error("TIOCSWINSZ");
+}
+
+void VtermSession::signal(int sig) {
+  if (!running()) throw std::logic_error("the program has ended");
+  if (::kill(pid_, sig) < 0) throw sys_error("kill");
+}
+
+void VtermSession::close_master() {
+  if (master_ >= 0) ::close(master_);
+  master_ = -1;
+  to_program_.clear();
+}
+
+int VtermSession::cols() const {
+  int rows, cols;
+  vterm_get_size(vt_, &rows, &cols);
+  return cols;
+}
+
+int VtermSession::rows() const {
+  int rows, cols;
+  vterm_get_size(vt_, &rows, &cols);
+  return rows;
+}
+
+VTermScreenCell VtermSession::raw_cell(int col, int row) const {
+  VTermScreenCell c;
+  if (col < 1 || col > cols() || row < 1 || row > rows() ||
+      !vterm_screen_get_cell(screen_, VTermPos{row - 1, col - 1}, &c))
+    throw std::out_of_range("cell " + std::to_string(col) + "," + std::to_string(row));
+  return c;
+}
+
+std::string VtermSession::row_text(int row, bool trim) const {
+  if (row < 1 || row > rows()) throw std::out_of_range("row " + std::to_string(row));
+  std::string out;
+  for (int col = 1; col <= cols(); ++col) {
+    VTermScreenCell c = raw_cell(col, row);
+    out += cell_chars(c);
+    if (c.width == 2) ++col;
+  }
+  return trim ? rtrim(out) : out;
+}
+
+std::string VtermSession::screen_text() const {
+  std::string out;
+  for (int row = 1; row <= rows(); ++row) out += row_text(row) + (row < rows() ? "\n" : "");
+  return out;
+}
+
+bool VtermSession::screen_contains(const std::string& needle) const {
+  for (int row = 1; row <= rows(); ++row)
+    if (row_text(row, false).find(needle) != std::string::npos) return true;
+  return false;
+}
+
+Cell VtermSession::cell(int col, int row) const {
+  VTermScreenCell c = raw_cell(col, row);
+  Cell out;
+  out.ch = cell_chars(c);
+  out.fg = convert(c.fg);
+  out.bg = convert(c.bg);
+  out.bold = c.attrs.bold;
+  out.reverse = c.attrs.reverse;
+  out.width = c.width;
+  return out;
+}
+
+Color VtermSession::convert(const VTermColor& color) const {
+  const VTermState* state = vterm_obtain_state(vt_);
+  Color out;
+  VTermColor rgb = color;
+  vterm_state_convert_color_to_rgb(state, &rgb);
+  out.r = rgb.rgb.red;
+  out.g = rgb.rgb.green;
+  out.b = rgb.rgb.blue;
+  if (color.type & VTERM_COLOR_DEFAULT_MASK) return out;
+  if (VTERM_COLOR_IS_INDEXED(&color)) {
+    out.kind = Color::Kind::Indexed;
+    out.index = color.indexed.idx;
+    out.ansi = out.index < 16 ? out.index : -1;
+    return out;
+  }
+  out.kind = Color::Kind::Rgb;
+  for (int i = 0; i < 16 && out.ansi < 0; ++i) {
+    VTermColor entry;
+    vterm_state_get_palette_color(state, i, &entry);
+    vterm_state_convert_color_to_rgb(state, &entry);
+    if (vterm_color_is_equal(&entry, &rgb)) out.ansi = i;
+  }
+  return out;
+}
+
+Pos VtermSession::cursor() const {
+  VTermPos p;
+  vterm_state_get_cursorpos(vterm_obtain_state(vt_), &p);
+  return Pos{p.col + 1, p.row + 1};
+}
+
+bool VtermSession::ever_had(VTermProp prop, int value) const {
+  return std::any_of(prop_changes_.begin(), prop_changes_.end(),
+                     [&](const PropChange& c) { return c.prop == prop && c.value == value; });
+}
+
+Clock::time_point VtermSession::arrival(size_t offset) const {
+  if (offset >= log_.size()) throw std::out_of_range("offset past the log");
+  auto after = std::upper_bound(chunks_.begin(), chunks_.end(), offset,
+                                [](size_t off, const Chunk& c) { return off < c.offset; });
+  return std::prev(after)->at;
+}
+
+std::optional<termios> VtermSession::termios_now() const {
+  termios t{};
+  for (int fd : {slave_, master_})
+    if (fd >= 0 && ::tcgetattr(fd, &t) == 0) return t;
+  return std::nullopt;
+}
+
+std::optional<int> VtermSession::fd_flags_now() const {
+  int flags = slave_ >= 0 ? ::fcntl(slave_, F_GETFL) : -1;
+  if (flags < 0) return std::nullopt;
+  return flags;
+}
+
+int VtermSession::on_damage(VTermRect, void* user) {
+  static_cast<VtermSession*>(user)->damage_count_++;
+  return 1;
+}
+
+int VtermSession::on_settermprop(VTermProp prop, VTermValue* val, void* user) {
+  auto* self = static_cast<VtermSession*>(user);
+  int value = 0;
+  switch (vterm_get_prop_type(prop)) {
+    case VTERM_VALUETYPE_BOOL:
+      value = val->boolean;
+      break;
+    case VTERM_VALUETYPE_INT:
+      value = val->number;
+      break;
+    default:
+      break;
+  }
+  if (prop == VTERM_PROP_CURSORVISIBLE) return 1;  // followed from the bytes instead
+  if (prop == VTERM_PROP_ALTSCREEN) self->altscreen_ = value != 0;
+  if (prop == VTERM_PROP_MOUSE) self->mouse_mode_ = value;
+  if (prop == VTERM_PROP_TITLE) self->title_ = val->string != nullptr ? val->string : "";
+  self->prop_changes_.push_back({prop, value, self->feeding_offset_, self->feeding_at_});
+  return 1;  // 0 would make libvterm ignore the change
+}
+
+int VtermSession::on_pushline(int cols, const VTermScreenCell* cells, void* user) {
+  std::string line;
+  for (int col = 0; col < cols; ++col) line += cell_chars(cells[col]);
+  static_cast<VtermSession*>(user)->scrollback_.push_back(rtrim(line));
+  return 1;
+}
+
+void VtermSession::on_output(const char* s, size_t len, void* user) {
+  static_cast<VtermSession*>(user)->to_program_.append(s, len);
+}
+
+std::string strip_escapes(const std::string& bytes) {
+  std::string out;
+  size_t i = 0;
+  auto skip_string = [&] {  // OSC, DCS, PM, APC: up to BEL or ST
+    while (i < bytes.size() && bytes[i] != '\a' &&
+           !(bytes[i] == '\x1b' && i + 1 < bytes.size() && bytes[i + 1] == '\\'))
+      ++i;
+    i += (i < bytes.size() && bytes[i] == '\a') ? 1 : 2;
+  };
+  while (i < bytes.size()) {
+    if (bytes[i] != '\x1b') {
+      out += bytes[i++];
+      continue;
+    }
+    ++i;
+    if (i >= bytes.size()) break;
+    char kind = bytes[i++];
+    if (kind == '[') {
+      while (i < bytes.size() && (unsigned char)bytes[i] >= 0x20 && (unsigned char)bytes[i] < 0x40)
+        ++i;
+      ++i;  // the final byte
+    } else if (kind == ']' || kind == 'P' || kind == '^' || kind == '_') {
+      skip_string();
+    } else if ((unsigned char)kind >= 0x20 && (unsigned char)kind < 0x30) {
+      while (i < bytes.size() && (unsigned char)bytes[i] >= 0x20 && (unsigned char)bytes[i] < 0x30)
+        ++i;
+      ++i;  // ESC ( B and the like: intermediates, then one final byte
+    }
+  }
+  return out;
+}
+
+namespace {
+
+struct FlagName {
+  tcflag_t bit;
+  const char* name;
+};
+
+const FlagName kIflags[] = {{BRKINT, "BRKINT"}, {ICRNL, "ICRNL"}, {INLCR, "INLCR"},
+                            {IGNCR, "IGNCR"},   {IXON, "IXON"},   {IXOFF, "IXOFF"},
+                            {ISTRIP, "ISTRIP"}, {INPCK, "INPCK"}, {IMAXBEL, "IMAXBEL"},
+                            {IUTF8, "IUTF8"}};
+const FlagName kOflags[] = {{OPOST, "OPOST"}, {ONLCR, "ONLCR"}, {OCRNL, "OCRNL"}};
+const FlagName kCflags[] = {
+    {CSIZE, "CSIZE"}, {CREAD, "CREAD"}, {PARENB, "PARENB"}, {HUPCL, "HUPCL"}, {CLOCAL, "CLOCAL"}};
+const FlagName kLflags[] = {{ISIG, "ISIG"},       {ICANON, "ICANON"}, {ECHO, "ECHO"},
+                            {ECHOE, "ECHOE"},     {ECHOK, "ECHOK"},   {ECHONL, "ECHONL"},
+                            {ECHOCTL, "ECHOCTL"}, {ECHOKE, "ECHOKE"}, {IEXTEN, "IEXTEN"},
+                            {NOFLSH, "NOFLSH"},   {TOSTOP, "TOSTOP"}};
+
+struct CcName {
+  int index;
+  const char* name;
+};
+const CcName kControlChars[] = {
+    {VINTR, "VINTR"},   {VQUIT, "VQUIT"},       {VERASE, "VERASE"},     {VKILL, "VKILL"},
+    {VEOF, "VEOF"},     {VEOL, "VEOL"},         {VEOL2, "VEOL2"},       {VSTART, "VSTART"},
+    {VSTOP, "VSTOP"},   {VSUSP, "VSUSP"},       {VREPRINT, "VREPRINT"}, {VWERASE, "VWERASE"},
+    {VLNEXT, "VLNEXT"}, {VDISCARD, "VDISCARD"}, {VMIN, "VMIN"},         {VTIME, "VTIME"}};
+
+template <size_t N>
+void diff_flags(std::string& out, const char* field, tcflag_t a, tcflag_t b,
+                const FlagName (&names)[N]) {
+  if (a == b) return;
+  char hex[64];
+  std::snprintf(hex, sizeof hex, "%s 0%o -> 0%o:", field, unsigned(a), unsigned(b));
+  out += hex;
+  for (const auto& f : names)
+    if ((a & f.bit) != (b & f.bit)) out += std::string(" ") + ((b & f.bit) ? "+" : "-") + f.name;
+  out += "\n";
+}
+
+}  // namespace
+
+std::string termios_diff(const termios& before, const termios& after) {
+  std::string out;
+  diff_flags(out, "c_iflag", before.c_iflag, after.c_iflag, kIflags);
+  diff_flags(out, "c_oflag", before.c_oflag, after.c_oflag, kOflags);
+  diff_flags(out, "c_cflag", before.c_cflag, after.c_cflag, kCflags);
+  diff_flags(out, "c_lflag", before.c_lflag, after.c_lflag, kLflags);
+  for (const auto& cc : kControlChars)
+    if (before.c_cc[cc.index] != after.c_cc[cc.index])
+      out += std::string(cc.name) + " " + std::to_string(before.c_cc[cc.index]) + " -> " +
+             std::to_string(after.c_cc[cc.index]) + "\n";
+  return out;
+}
+
+std::string to_string(const Color& color) {
+  switch (color.kind) {
+    case Color::Kind::Default:
+      return "default";
+    case Color::Kind::Indexed:
+      return "index " + std::to_string(color.index);
+    case Color::Kind::Rgb:
+      break;
+  }
+  return "rgb(" + std::to_string(color.r) + "," + std::to_string(color.g) + "," +
+         std::to_string(color.b) + ")" +
+         (color.ansi >= 0 ? " = ansi " + std::to_string(color.ansi) : "");
+}
+
+void PrintTo(const Pos& pos, std::ostream* os) {
+  *os << "(col " << pos.col << ", row " << pos.row << ")";
+}
+
+void PrintTo(const Color& color, std::ostream* os) {
+  *os << to_string(color);
+}
+
+}  // namespace e2e

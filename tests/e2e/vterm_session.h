@@ -1,0 +1,198 @@
+// A program in a pseudo-terminal, watched through a real terminal emulator
+// (libvterm) on the master side: the end-to-end tests type into it and read
+// back the emulator's cells, cursor and modes, the raw bytes and when they came.
+#pragma once
+
+#include <sys/types.h>
+#include <termios.h>
+#include <vterm.h>
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace e2e {
+
+using Clock = std::chrono::steady_clock;
+
+// Generous enough that a slow or loaded machine never fails a test.
+inline constexpr int kDefaultTimeoutMs = 5000;
+
+struct Color {
+  enum class Kind { Default, Indexed, Rgb };
+  Kind kind = Kind::Default;
+  int index = -1;               // palette index 0-255 when kind is Indexed
+  uint8_t r = 0, g = 0, b = 0;  // as the emulator would paint it
+  int ansi = -1;                // 0-15 when it is one of the 16 ANSI colours, else -1
+};
+
+struct Cell {
+  std::string ch = " ";  // UTF-8; a blank for a cell never written
+  Color fg, bg;
+  bool bold = false;
+  bool reverse = false;
+  int width = 1;
+};
+
+struct Pos {
+  int col = 1, row = 1;  // 1-based
+  bool operator==(const Pos&) const = default;
+};
+
+struct Chunk {
+  size_t offset;  // where it starts in log()
+  Clock::time_point at;
+};
+
+// A change of a terminal property (cursor visibility, alternate screen,
+// mouse mode, ...), with the log offset of the chunk that carried it (of the
+// sequence itself for the cursor's visibility).
+struct PropChange {
+  VTermProp prop;
+  int value;  // the boolean or number; 0 for strings
+  size_t offset;
+  Clock::time_point at;
+};
+
+struct StartOptions {
+  std::vector<std::string> argv;  // argv[0] is the path run, as is
+  // Applied over the inherited environment after the defaults
+  // TERM=xterm-256color, LANG=LC_ALL=C.UTF-8, COLUMNS/LINES unset;
+  // std::nullopt removes a variable.
+  std::map<std::string, std::optional<std::string>> env;
+  std::string cwd;  // empty: the test's own
+  int cols = 80;
+  int rows = 25;
+};
+
+class VtermSession {
+ public:
+  VtermSession() = default;
+  ~VtermSession();
+  VtermSession(const VtermSession&) = delete;
+  VtermSession& operator=(const VtermSession&) = delete;
+
+  // Starts the program on a fresh pseudo-terminal in cooked mode; throws
+  // std::runtime_error when it cannot be run.
+  void start(const StartOptions& options);
+
+  // Reads whatever the program writes for ms milliseconds.
+  void pump(int ms);
+  // Pumps until pred holds or timeout_ms passes, and says whether it held.
+  // Returns early once the program has ended and all its output is read.
+  bool wait_until(const std::function<bool()>& pred, int timeout_ms = kDefaultTimeoutMs);
+  bool wait_for_text(const std::string& needle, int timeout_ms = kDefaultTimeoutMs);
+  bool wait_for_log(const std::string& needle, int timeout_ms = kDefaultTimeoutMs);
+  // The wait status once the program has ended, pumping meanwhile.
+  std::optional<int> wait_exit(int timeout_ms = kDefaultTimeoutMs);
+
+  void send(const std::string& bytes);
+  void resize(int cols, int rows);
+  void signal(int sig);
+  void close_master();  // the terminal goes away: a hang-up
+
+  // The screen as the emulator shows it; rows and columns from 1.
+  int cols() const;
+  int rows() const;
+  std::string row_text(int row, bool trim = true) const;
+  std::string screen_text() const;  // all rows, trimmed, joined by '\n'
+  bool screen_contains(const std::string& needle) const;
+  Cell cell(int col, int row) const;
+  Pos cursor() const;
+  // As xterm has it: set only by DECTCEM (and reset), kept across a
+  // restored cursor and the switch back from the alternate screen.
+  bool cursor_visible() const { return cursor_visible_; }
+  bool altscreen() const { return altscreen_; }
+  int mouse_mode() const { return mouse_mode_; }  // VTERM_PROP_MOUSE_*
+  const std::string& title() const { return title_; }
+  const std::vector<std::string>& scrollback() const { return scrollback_; }
+  const std::vector<PropChange>& prop_changes() const { return prop_changes_; }
+  bool ever_had(VTermProp prop, int value) const;
+  size_t damage_count() const { return damage_count_; }
+
+  // Everything the program wrote, and when each piece arrived.
+  const std::string& log() const { return log_; }
+  const std::vector<Chunk>& chunks() const { return chunks_; }
+  Clock::time_point arrival(size_t offset) const;
+  Clock::time_point started_at() const { return started_at_; }
+
+  // The pseudo-terminal's modes now and as they were before the program ran.
+  std::optional<termios> termios_now() const;
+  const termios& termios_before() const { return termios_before_; }
+  // The open-file flags (O_NONBLOCK, ...) the program's standard streams share.
+  std::optional<int> fd_flags_now() const;
+  int fd_flags_before() const { return fd_flags_before_; }
+
+  pid_t pid() const { return pid_; }
+  bool running() const { return pid_ > 0 && !status_; }
+  std::optional<int> exit_status() const { return status_; }
+
+ private:
+  static int on_damage(VTermRect rect, void* user);
+  static int on_settermprop(VTermProp prop, VTermValue* val, void* user);
+  static int on_pushline(int cols, const VTermScreenCell* cells, void* user);
+  static void on_output(const char* s, size_t len, void* user);
+
+  void open_terminal(const StartOptions& options, bool utf8);
+  void spawn(const StartOptions& options);
+  bool step(Clock::time_point deadline);
+  bool drain();
+  void feed(const char* data, size_t len);
+  void track_cursor(const char* data, size_t len, size_t offset, Clock::time_point at);
+  void handle_csi(char final, size_t offset, Clock::time_point at);
+  void flush_input();
+  bool reap();
+  Color convert(const VTermColor& color) const;
+  VTermScreenCell raw_cell(int col, int row) const;  // throws outside the screen
+
+  VTerm* vt_ = nullptr;
+  VTermScreen* screen_ = nullptr;
+  int master_ = -1, slave_ = -1, pidfd_ = -1;
+  pid_t pid_ = -1;
+  std::optional<int> status_;
+  Clock::time_point started_at_;
+
+  std::string log_;
+  std::vector<Chunk> chunks_;
+  std::string to_program_;  // typed bytes and emulator replies not yet written
+  size_t feeding_offset_ = 0;
+  Clock::time_point feeding_at_;
+
+  // libvterm brings the cursor's visibility back with a restored cursor
+  // (DECRC, leaving the alternate screen) where xterm does not, so it is
+  // followed here from the bytes, across chunk boundaries.
+  enum class Parse { kGround, kEscape, kCsi, kString } parse_ = Parse::kGround;
+  std::string csi_params_;
+  bool cursor_visible_ = true;
+  bool altscreen_ = false;
+  int mouse_mode_ = VTERM_PROP_MOUSE_NONE;
+  std::string title_;
+  std::vector<std::string> scrollback_;
+  std::vector<PropChange> prop_changes_;
+  size_t damage_count_ = 0;
+
+  termios termios_before_{};
+  int fd_flags_before_ = 0;
+};
+
+// The bytes with escape sequences (CSI, OSC, charset and other two-byte
+// forms) taken out: what plain output shows of them.
+std::string strip_escapes(const std::string& bytes);
+
+// The differences between two terminal modes in the flags and control
+// characters that matter to a program's user; empty when they agree.
+std::string termios_diff(const termios& before, const termios& after);
+
+std::string to_string(const Color& color);
+
+// Readable values in test failure messages.
+void PrintTo(const Pos& pos, std::ostream* os);
+void PrintTo(const Color& color, std::ostream* os);
+
+}  // namespace e2e
