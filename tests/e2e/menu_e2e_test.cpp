@@ -34,9 +34,9 @@ int highlighted_row(const VtermSession& s, int origin_row = 0, int origin_col = 
   return 0;
 }
 
+// The two screens by their status rows, which no article text can imitate.
 bool in_menu(const VtermSession& s) {
-  return s.row_text(17).find("disclamer") != std::string::npos ||
-         s.row_text(25).find("mouse:") != std::string::npos;
+  return s.row_text(25).find("mouse:") != std::string::npos;
 }
 bool in_viewer(const VtermSession& s) {
   return s.row_text(25).find("to advance line") != std::string::npos;
