@@ -21,13 +21,31 @@ struct KeyString {
 };
 // (PC key codes by number: ncurses takes the KEY_ names for its own.)
 const KeyString key_strings[] = {
-    {"kcuu1", 0x4800}, {"kcud1", 0x5000}, {"kcub1", 0x4B00}, {"kcuf1", 0x4D00},  // arrows
-    {"khome", 0x4700}, {"kend", 0x4F00},  {"kpp", 0x4900},   {"knp", 0x5100},    // home, end, pages
-    {"kich1", 0x5200}, {"kdch1", 0x5300}, {"kcbt", 0x0F00},  {"kbs", 0x0E08},    // ins, del, back
-                                                                                 // tab, bs
-    {"kf1", 0x3B00},   {"kf2", 0x3C00},   {"kf3", 0x3D00},   {"kf4", 0x3E00},   {"kf5", 0x3F00},
-    {"kf6", 0x4000},   {"kf7", 0x4100},   {"kf8", 0x4200},   {"kf9", 0x4300},   {"kf10", 0x4400},
-    {"kf11", 0x8500},  {"kf12", 0x8600},
+    {"kcuu1", 0x4800},
+    {"kcud1", 0x5000},
+    {"kcub1", 0x4B00},
+    {"kcuf1", 0x4D00},  // arrows
+    {"khome", 0x4700},
+    {"kend", 0x4F00},
+    {"kpp", 0x4900},
+    {"knp", 0x5100},  // home, end, pages
+    {"kich1", 0x5200},
+    {"kdch1", 0x5300},
+    {"kcbt", 0x0F00},
+    {"kbs", 0x0E08},  // ins, del, back
+                      // tab, bs
+    {"kf1", 0x3B00},
+    {"kf2", 0x3C00},
+    {"kf3", 0x3D00},
+    {"kf4", 0x3E00},
+    {"kf5", 0x3F00},
+    {"kf6", 0x4000},
+    {"kf7", 0x4100},
+    {"kf8", 0x4200},
+    {"kf9", 0x4300},
+    {"kf10", 0x4400},
+    {"kf11", 0x8500},
+    {"kf12", 0x8600},
 };
 
 bool has_string(const char* capname) {
@@ -50,9 +68,11 @@ TerminalInfo look() {
   } else {
     int error = 0;
     if (setupterm(term, STDOUT_FILENO, &error) != OK) {
+      del_curterm(set_curterm(nullptr));
       info.why_not = std::string("the terminal type '") + term + "' is unknown to terminfo";
     } else if (tigetflag("hc") > 0 || tigetflag("gn") > 0 || !has_string("cup")) {
       info.why_not = std::string("the terminal type '") + term + "' cannot place the cursor";
+      del_curterm(set_curterm(nullptr));
     }
   }
   info.usable = info.why_not.empty();
@@ -68,6 +88,8 @@ TerminalInfo look() {
     std::string s = terminal_string(k.capname);
     if (s.size() > 1 || (s.size() == 1 && s[0] == 0x7F)) decoder_add_key_string(s.c_str(), k.code);
   }
+  // Everything needed is copied out; the screen loads its own description.
+  del_curterm(set_curterm(nullptr));
   return info;
 }
 
@@ -79,6 +101,7 @@ const TerminalInfo& terminal_info() {
 }
 
 std::string terminal_string(const char* capname) {
+  if (cur_term == nullptr) return "";
   char* s = tigetstr(const_cast<char*>(capname));
   if (s == nullptr || s == reinterpret_cast<char*>(-1)) return "";
   return s;
