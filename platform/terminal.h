@@ -3,6 +3,7 @@
 // terminal on every way out, and the one reader of the terminal's input.
 #pragma once
 
+#include <cstdio>
 #include <string>
 
 // --- what the terminal is (terminal_info.cpp) ---------------------------

@@ -298,6 +298,20 @@ bool screen_open() {
   return true;
 }
 
+bool screen_open_stream(const char* term, FILE* out, FILE* in) {
+  terminal = newterm(term, out, in);
+  if (terminal == nullptr) return false;
+  set_term(terminal);
+  typeahead(-1);
+  init_colours();
+  curs_set(0);
+  measure();
+  open_now = true;
+  redraw_all = true;
+  screen_present();
+  return true;
+}
+
 void screen_close() {
   if (!open_now) return;
   stop_mouse();
