@@ -5,6 +5,7 @@
 // as line-drawing characters and ASCII where the locale is not UTF-8.
 #include <curses.h>
 #include <sys/ioctl.h>
+#include <term.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -26,6 +27,7 @@ bool suspended = false;
 unsigned char shown[sizeof console.cells];  // what the terminal shows
 int shown_cursor_x = -1, shown_cursor_y = -1, shown_cursor_type = -1;
 bool redraw_all = true;
+bool scrolling_allowed = true;  // off for a stream: nothing to tell it apart from output
 bool too_small = false;
 int origin_col = 0, origin_row = 0;
 
@@ -271,6 +273,105 @@ void stop_mouse() {
   if (terminal_info().mouse) write_all(STDOUT_FILENO, kMouseOff);
 }
 
+// --- scrolling ------------------------------------------------------------
+//
+// A line step moves fifteen rows of the text window by one row. Drawing that
+// as changed cells repaints the whole window; the terminal's own scrolling
+// region moves it in a few bytes, and then only the cells that differ (the
+// new row, the frame beside the window, the status) are drawn.
+
+const int kMostUnchangedCells = 8;  // a moved row may differ in this many cells
+
+int equal_cells(const unsigned char* a, const unsigned char* b) {
+  int same = 0;
+  for (int x = 0; x < SCREEN_COLS; x++)
+    same += a[2 * x] == b[2 * x] && a[2 * x + 1] == b[2 * x + 1];
+  return same;
+}
+
+const unsigned char* model_row(int y) {
+  return &console.cells[2 * SCREEN_COLS * y];
+}
+const unsigned char* shown_row(int y) {
+  return &shown[2 * SCREEN_COLS * y];
+}
+
+struct Scroll {
+  int top, bottom;  // screen rows of the scrolling region, 0-based, inclusive
+  int amount;       // rows moved: > 0 up, < 0 down
+};
+
+// The longest band of rows that the terminal can produce by scrolling.
+bool find_scroll(Scroll* best) {
+  int best_rows = 0;
+  int enough = SCREEN_COLS - kMostUnchangedCells;
+  for (int dy = 1; dy < SCREEN_ROWS - 2; dy++) {
+    for (int up = 0; up < 2; up++) {
+      int from = up ? dy : -dy;  // model row y came from shown row y + from
+      for (int y = 0, run = 0; y <= SCREEN_ROWS; y++) {
+        int source = y + from;
+        bool moved = y < SCREEN_ROWS && source >= 0 && source < SCREEN_ROWS &&
+                     equal_cells(model_row(y), shown_row(source)) >= enough &&
+                     equal_cells(model_row(y), shown_row(y)) < enough;
+        if (moved) {
+          run++;
+          continue;
+        }
+        if (run >= 3 && run > best_rows) {
+          best_rows = run;
+          int first = y - run, last = y - 1;
+          *best = up ? Scroll{first, last + dy, dy} : Scroll{first - dy, last, -dy};
+        }
+        run = 0;
+      }
+    }
+  }
+  return best_rows > 0;
+}
+
+bool terminal_can_scroll() {
+  static int can = -1;
+  if (can < 0)
+    can = !terminal_string("csr").empty() && !terminal_string("ri").empty() &&
+          !terminal_string("ind").empty();
+  return can == 1;
+}
+
+// Moves rows on the terminal, and in every record of what it shows.
+void scroll_terminal(const Scroll& s) {
+  int top = origin_row + s.top, bottom = origin_row + s.bottom, rows, cols;
+  getmaxyx(stdscr, rows, cols);
+  (void)cols;
+  std::string bytes = tparm(const_cast<char*>(terminal_string("csr").c_str()), top, bottom);
+  bytes += tparm(const_cast<char*>(terminal_string("cup").c_str()), s.amount > 0 ? bottom : top, 0);
+  std::string step = terminal_string(s.amount > 0 ? "ind" : "ri");
+  for (int i = 0; i < (s.amount > 0 ? s.amount : -s.amount); i++) bytes += step;
+  bytes += tparm(const_cast<char*>(terminal_string("csr").c_str()), 0, rows - 1);
+  write_all(STDOUT_FILENO, bytes);
+
+  for (WINDOW* w : {stdscr, curscr}) {
+    wsetscrreg(w, top, bottom);
+    scrollok(w, TRUE);
+    wscrl(w, s.amount);
+    scrollok(w, FALSE);
+    wsetscrreg(w, 0, rows - 1);
+  }
+  mvcur(-1, -1, 0, 0);  // the cursor is somewhere the library cannot know
+
+  unsigned char moved[sizeof shown];
+  std::memcpy(moved, shown, sizeof shown);
+  for (int y = s.top; y <= s.bottom; y++) {
+    int source = y + s.amount;
+    unsigned char* row = &moved[2 * SCREEN_COLS * y];
+    if (source >= s.top && source <= s.bottom) {
+      std::memcpy(row, shown_row(source), 2 * SCREEN_COLS);
+    } else {
+      std::memset(row, 0xFF, 2 * SCREEN_COLS);  // unknown: drawn again
+    }
+  }
+  std::memcpy(shown, moved, sizeof shown);
+}
+
 }  // namespace
 
 bool screen_open() {
@@ -299,6 +400,7 @@ bool screen_open() {
 }
 
 bool screen_open_stream(const char* term, FILE* out, FILE* in) {
+  scrolling_allowed = false;
   terminal = newterm(term, out, in);
   if (terminal == nullptr) return false;
   set_term(terminal);
@@ -340,6 +442,9 @@ void screen_present() {
     }
   } else {
     if (redraw_all) werase(stdscr);
+    Scroll scroll;
+    if (!redraw_all && scrolling_allowed && terminal_can_scroll() && find_scroll(&scroll))
+      scroll_terminal(scroll);
     for (int y = 0; y < SCREEN_ROWS; y++)
       for (int x = 0; x < SCREEN_COLS; x++) {
         int at = 2 * (SCREEN_COLS * y + x);
