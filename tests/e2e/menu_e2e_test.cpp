@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "tests/e2e/vterm_session.h"
 
@@ -118,6 +119,51 @@ TEST(MenuSession, BrowseReadClickScrollSwitchAndLeave) {
   EXPECT_EQ(s.row_text(2), "continuing the fine tradition.");
   EXPECT_EQ(s.cursor(), (e2e::Pos{31, 2}));
   expect_restored(s);
+}
+
+// Line steps reach the terminal as scrolls of the text window: the rows the
+// emulator shows must be the article's own lines, and the frame beside them
+// must be the picture's, after every step.
+TEST(MenuSession, TheViewerScrollsTheTextExactly) {
+  std::ifstream source(kIssueDir + "/articles/05-unix-for-dummie.txt");
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(source, line);) lines.push_back(line);
+  ASSERT_GT(lines.size(), 40u);
+  for (const char* mode : {"/ascii", "/ansi"}) {
+    VtermSession s;
+    s.start(StartOptions{{QUOX2_BINARY, mode}, {}, kIssueDir});
+    ASSERT_TRUE(s.wait_until([&] { return in_menu(s); })) << s.screen_text();
+    s.send(kDown + kDown + kDown + kDown + kEnter);
+    ASSERT_TRUE(s.wait_until([&] { return in_viewer(s); })) << s.screen_text();
+    std::vector<std::string> frame;
+    for (int row = 9; row <= 23; row++)
+      frame.push_back(s.cell(78, row).ch + s.cell(79, row).ch + s.cell(80, row).ch);
+    auto trimmed = [](std::string t) { return t.erase(t.find_last_not_of(' ') + 1); };
+    const struct {
+      std::string keys;
+      int bottom;
+    } steps[] = {{kDown, 16},     {kDown + kDown + kDown, 19},
+                 {kUp, 18},       {"\x1b[6~", 31},
+                 {kUp + kUp, 29}, {"\x1b[5~", 15},
+                 {kDown, 16}};
+    for (const auto& step : steps) {
+      s.send(step.keys);
+      char status[16];
+      std::snprintf(status, sizeof status, "line %3d of", step.bottom);
+      ASSERT_TRUE(s.wait_until([&] { return s.row_text(25).find(status) != std::string::npos; }))
+          << mode << " " << s.row_text(25);
+      s.pump(50);
+      for (int row = 9; row <= 23; row++) {
+        std::string text;
+        for (int col = 1; col <= 77; col++) text += s.cell(col, row).ch;
+        EXPECT_EQ(trimmed(text), trimmed(lines[std::size_t(step.bottom - 23 + row - 1)]))
+            << mode << ", bottom line " << step.bottom << ", row " << row;
+        EXPECT_EQ(s.cell(78, row).ch + s.cell(79, row).ch + s.cell(80, row).ch,
+                  frame[std::size_t(row - 9)])
+            << mode << ", row " << row;
+      }
+    }
+  }
 }
 
 TEST(MenuSession, AltXLeavesFromTheMenu) {
