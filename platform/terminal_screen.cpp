@@ -149,6 +149,12 @@ chtype line_drawing(unsigned char byte) {
 
 // --- colours ---------------------------------------------------------------
 
+// The VGA text palette (black, #0000AA blue, #00AA00 green, #00AAAA cyan,
+// #AA0000 red, #AA00AA magenta, #AA5500 brown, #AAAAAA light grey, #555555
+// dark grey, then the bright #55/#FF forms) at its nearest 256-colour entry.
+const short vga_in_cube[16] = {16, 19, 34, 37, 124, 127, 130, 248,
+                               240, 63, 83, 87, 203, 207, 227, 231};
+
 short pair_count = 0;
 
 short pair_for(int fg, int bg) {
@@ -161,7 +167,13 @@ void init_colours() {
   depth = MONO;
   if (!has_colors() || start_color() != OK) return;
   pair_count = short(COLOR_PAIRS > 0x7FFF ? 0x7FFF : COLOR_PAIRS);
-  if (COLORS >= 16 && COLOR_PAIRS > 128) {
+  if (COLORS >= 256 && COLOR_PAIRS > 128) {
+    // The fixed colours of the 256-colour cube, not the theme's 16: the
+    // screen looks as the VGA showed it, on dark and light themes alike.
+    depth = SIXTEEN;
+    for (int bg = 0; bg < 8; bg++)
+      for (int fg = 0; fg < 16; fg++) init_pair(pair_for(fg, bg), vga_in_cube[fg], vga_in_cube[bg]);
+  } else if (COLORS >= 16 && COLOR_PAIRS > 128) {
     depth = SIXTEEN;
     for (int bg = 0; bg < 8; bg++)
       for (int fg = 0; fg < 16; fg++)

@@ -28,10 +28,30 @@ std::string release(int col, int row) {
   return "\x1b[<0;" + std::to_string(col) + ";" + std::to_string(row) + "m";
 }
 
+// The PC colour number a cell shows: the terminal's 16 colours in ANSI
+// order, or the 256-colour entries the program uses for the VGA palette.
+int pc_colour(const e2e::Color& c) {
+  static const int pc_of_ansi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+  static const int cube[16] = {16,  19, 34, 37, 124, 127, 130, 248,
+                               240, 63, 83, 87, 203, 207, 227, 231};
+  if (c.index >= 0 && c.index < 16) return pc_of_ansi[c.index & 7] + (c.index & 8);
+  for (int pc = 0; pc < 16; pc++)
+    if (c.index == cube[pc]) return pc;
+  return -1;
+}
+
+// Starts the reader in `folder` with `args`.
+StartOptions reader(std::vector<std::string> argv, const std::string& folder) {
+  StartOptions options;
+  options.argv = std::move(argv);
+  options.cwd = folder;
+  return options;
+}
+
 // The row of the list (17 to 23) drawn in white, or 0.
 int highlighted_row(const VtermSession& s, int origin_row = 0, int origin_col = 0) {
   for (int row = 17; row <= 23; row++)
-    if (s.cell(origin_col + 5, origin_row + row).fg.ansi == 15) return row;
+    if (pc_colour(s.cell(origin_col + 5, origin_row + row).fg) == 15) return row;
   return 0;
 }
 
@@ -54,7 +74,7 @@ void expect_restored(VtermSession& s) {
 
 TEST(MenuSession, BrowseReadClickScrollSwitchAndLeave) {
   VtermSession s;
-  s.start(StartOptions{{QUOX2_BINARY}, {}, kIssueDir});
+  s.start(reader({QUOX2_BINARY}, kIssueDir));
   ASSERT_TRUE(s.wait_until([&] { return s.row_text(25).find("mouse: yes") != std::string::npos; }))
       << s.screen_text();
   EXPECT_TRUE(s.altscreen());
@@ -96,11 +116,13 @@ TEST(MenuSession, BrowseReadClickScrollSwitchAndLeave) {
   // Tab to the ansi screens and back: the list stays.
   std::string list_row = s.row_text(20);
   s.send(kTab);
-  ASSERT_TRUE(s.wait_until([&] { return s.cell(1, 16).fg.ansi == 8; }, 10000)) << s.screen_text();
+  ASSERT_TRUE(s.wait_until([&] { return pc_colour(s.cell(1, 16).fg) == 8; }, 10000))
+      << s.screen_text();
   s.pump(1200);  // the reveal: 25 steps of 35 ms
   EXPECT_EQ(s.row_text(20), list_row);
   s.send(kTab);
-  ASSERT_TRUE(s.wait_until([&] { return s.cell(1, 16).fg.ansi == 7; }, 10000)) << s.screen_text();
+  ASSERT_TRUE(s.wait_until([&] { return pc_colour(s.cell(1, 16).fg) == 7; }, 10000))
+      << s.screen_text();
   s.pump(1200);
   EXPECT_EQ(s.row_text(20), list_row);
 
@@ -131,7 +153,7 @@ TEST(MenuSession, TheViewerScrollsTheTextExactly) {
   ASSERT_GT(lines.size(), 40u);
   for (const char* mode : {"/ascii", "/ansi"}) {
     VtermSession s;
-    s.start(StartOptions{{QUOX2_BINARY, mode}, {}, kIssueDir});
+    s.start(reader({QUOX2_BINARY, mode}, kIssueDir));
     ASSERT_TRUE(s.wait_until([&] { return in_menu(s); })) << s.screen_text();
     s.send(kDown + kDown + kDown + kDown + kEnter);
     ASSERT_TRUE(s.wait_until([&] { return in_viewer(s); })) << s.screen_text();
@@ -168,9 +190,9 @@ TEST(MenuSession, TheViewerScrollsTheTextExactly) {
 
 TEST(MenuSession, AltXLeavesFromTheMenu) {
   VtermSession s;
-  s.start(StartOptions{{QUOX2_BINARY, "/ansi"}, {}, kIssueDir});
+  s.start(reader({QUOX2_BINARY, "/ansi"}, kIssueDir));
   ASSERT_TRUE(s.wait_until([&] { return in_menu(s); })) << s.screen_text();
-  EXPECT_EQ(s.cell(1, 16).fg.ansi, 8);  // the ansi frame is dark grey
+  EXPECT_EQ(pc_colour(s.cell(1, 16).fg), 8);  // the ansi frame is dark grey
   s.send("\x1bx");
   std::optional<int> status = s.wait_exit();
   ASSERT_TRUE(status.has_value());
@@ -192,11 +214,10 @@ TEST(MenuSession, InsideTmux) {
       f);
   std::fclose(f);
   VtermSession s;
-  s.start(StartOptions{
+  s.start(reader(
       {"/usr/bin/tmux", "-L", socket, "-f", conf, "new-session", "-x", "80", "-y", "25",
        std::string("cd '") + kIssueDir + "' && " + QUOX2_BINARY + "; echo status=$?; sleep 60"},
-      {},
-      kIssueDir});
+      kIssueDir));
   ASSERT_TRUE(
       s.wait_until([&] { return s.row_text(25).find("mouse: yes") != std::string::npos; }, 10000))
       << s.screen_text();
