@@ -13,6 +13,7 @@ struct TerminalInfo {
   bool utf8;            // the locale's character set is UTF-8
   bool mouse;           // the terminal can report the mouse (xterm's protocol)
   int colours;          // 0, 8, 16 or more
+  bool xterm;           // TERM names xterm or a terminal that follows it
   // Plain-phase strings, kept because ncurses frees its terminal on leaving.
   std::string clear_screen_text, hide_cursor, show_cursor;
 };

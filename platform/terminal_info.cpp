@@ -84,6 +84,7 @@ TerminalInfo look() {
   int colours = tigetnum("colors");
   info.colours = colours > 0 ? colours : 0;
   info.mouse = has_string("kmous");
+  info.xterm = std::strncmp(term, "xterm", 5) == 0;
   for (const KeyString& k : key_strings) {
     std::string s = terminal_string(k.capname);
     if (s.size() > 1 || (s.size() == 1 && s[0] == 0x7F)) decoder_add_key_string(s.c_str(), k.code);

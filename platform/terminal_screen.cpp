@@ -20,6 +20,14 @@ namespace {
 
 const char* const kMouseOn = "\x1b[?1000h\x1b[?1002h\x1b[?1006h";
 const char* const kMouseOff = "\x1b[?1006l\x1b[?1002l\x1b[?1000l";
+// xterm sends Alt + key as a Latin-1 character unless told to send Esc and
+// the key (its metaSendsEscape); the user's setting is saved and put back.
+const char* const kMetaEscapeOn = "\x1b[?1036s\x1b[?1036h";
+const char* const kMetaEscapeOff = "\x1b[?1036r";
+
+bool is_xterm() {
+  return terminal_info().xterm;
+}
 
 SCREEN* terminal = nullptr;
 bool open_now = false;
@@ -152,7 +160,7 @@ chtype line_drawing(unsigned char byte) {
 // The VGA text palette (black, #0000AA blue, #00AA00 green, #00AAAA cyan,
 // #AA0000 red, #AA00AA magenta, #AA5500 brown, #AAAAAA light grey, #555555
 // dark grey, then the bright #55/#FF forms) at its nearest 256-colour entry.
-const short vga_in_cube[16] = {16, 19, 34, 37, 124, 127, 130, 248,
+const short vga_in_cube[16] = {16,  19, 34, 37, 124, 127, 130, 248,
                                240, 63, 83, 87, 203, 207, 227, 231};
 
 short pair_count = 0;
@@ -271,18 +279,23 @@ void set_input_modes() {
 std::string restore_sequence() {
   std::string bytes;
   if (terminal_info().mouse) bytes += kMouseOff;
+  if (is_xterm()) bytes += kMetaEscapeOff;
   bytes += terminal_string("sgr0");
   bytes += terminal_string("cnorm");
   bytes += terminal_string("rmcup");
   return bytes;
 }
 
+// The input modes the reader asks of the terminal: mouse reports, and on
+// xterm, Alt as Esc.
 void start_mouse() {
   if (terminal_info().mouse) write_all(STDOUT_FILENO, kMouseOn);
+  if (is_xterm()) write_all(STDOUT_FILENO, kMetaEscapeOn);
 }
 
 void stop_mouse() {
   if (terminal_info().mouse) write_all(STDOUT_FILENO, kMouseOff);
+  if (is_xterm()) write_all(STDOUT_FILENO, kMetaEscapeOff);
 }
 
 // --- scrolling ------------------------------------------------------------
