@@ -163,35 +163,44 @@ chtype line_drawing(unsigned char byte) {
 const short vga_in_cube[16] = {16,  19, 34, 37, 124, 127, 130, 248,
                                240, 63, 83, 87, 203, 207, 227, 231};
 
-short pair_count = 0;
+// Colour pairs are made as the screen first needs them: the pictures and
+// the program use few combinations, so even a terminal with 64 pairs has
+// one for every combination it is asked to show.
+enum Palette { CUBE, ANSI16, ANSI8 } palette = ANSI8;
+short pairs[16][8];  // the pair made for (foreground, background), 0: none yet
+short next_pair = 1;
+
+short colour_number(int pc) {
+  if (palette == CUBE) return vga_in_cube[pc];
+  if (palette == ANSI16) return short(ansi_of_pc[pc & 7] + (pc & 8));
+  return ansi_of_pc[pc & 7];
+}
 
 short pair_for(int fg, int bg) {
-  if (depth == SIXTEEN) return short(bg * 16 + fg + 1);
-  short pair = short(bg * 8 + (fg & 7) + 1);
-  return pair < pair_count ? pair : short(bg * 8 + 1);  // no pair left: black text
+  if (depth == EIGHT) fg &= 7;  // bright is bold there
+  if (pairs[fg][bg] == 0 && next_pair < COLOR_PAIRS && next_pair < 0x7FFF) {
+    init_pair(next_pair, colour_number(fg), colour_number(bg));
+    pairs[fg][bg] = next_pair++;
+  }
+  return pairs[fg][bg];
 }
 
 void init_colours() {
   depth = MONO;
-  if (!has_colors() || start_color() != OK) return;
-  pair_count = short(COLOR_PAIRS > 0x7FFF ? 0x7FFF : COLOR_PAIRS);
-  if (COLORS >= 256 && COLOR_PAIRS > 128) {
+  std::memset(pairs, 0, sizeof pairs);
+  next_pair = 1;
+  if (!has_colors() || start_color() != OK || COLORS < 8) return;
+  if (COLORS >= 256) {
     // The fixed colours of the 256-colour cube, not the theme's 16: the
     // screen looks as the VGA showed it, on dark and light themes alike.
     depth = SIXTEEN;
-    for (int bg = 0; bg < 8; bg++)
-      for (int fg = 0; fg < 16; fg++) init_pair(pair_for(fg, bg), vga_in_cube[fg], vga_in_cube[bg]);
-  } else if (COLORS >= 16 && COLOR_PAIRS > 128) {
+    palette = CUBE;
+  } else if (COLORS >= 16) {
     depth = SIXTEEN;
-    for (int bg = 0; bg < 8; bg++)
-      for (int fg = 0; fg < 16; fg++)
-        init_pair(pair_for(fg, bg), short(ansi_of_pc[fg & 7] + (fg & 8)), ansi_of_pc[bg]);
-  } else if (COLORS >= 8) {
+    palette = ANSI16;
+  } else {
     depth = EIGHT;
-    for (int bg = 0; bg < 8; bg++)
-      for (int fg = 0; fg < 8; fg++)
-        if (bg * 8 + fg + 1 < pair_count)
-          init_pair(pair_for(fg, bg), ansi_of_pc[fg], ansi_of_pc[bg]);
+    palette = ANSI8;
   }
 }
 
