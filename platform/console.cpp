@@ -89,10 +89,12 @@ void console_reset() {
 }
 
 void gotoxy(int x, int y) {
-  int sx = console.win_left + x - 1, sy = console.win_top + y - 1;
-  if (x < 1 || y < 1 || sx > console.win_right || sy > console.win_bottom) return;
-  console.cursor_x = sx;
-  console.cursor_y = sy;
+  // Tested before adding, so no position can overflow.
+  if (x < 1 || y < 1 || x > console.win_right - console.win_left + 1 ||
+      y > console.win_bottom - console.win_top + 1)
+    return;
+  console.cursor_x = console.win_left + x - 1;
+  console.cursor_y = console.win_top + y - 1;
 }
 
 void window(int left, int top, int right, int bottom) {

@@ -228,6 +228,9 @@ const long kMaxModifier = 16;
 const unsigned char kEsc = 0x1B;
 // Longer escape sequences are garbage; dropping them also keeps parsing bounded.
 const std::size_t kMaxSequence = 64;
+// How far an unfinished sequence is waited for before it is decided; the
+// part past it is read afresh.
+const std::size_t kMaxWait = 256;
 const long kMaxNumber = 1000000;  // larger parameters are clamped here
 const long kMaxMouseCell = 10000;
 const std::size_t kX10Report = 6;  // Esc [ M and three bytes
@@ -396,7 +399,10 @@ std::optional<Decoded> decode_sequence(const unsigned char* bytes, std::size_t l
   bool csi = bytes[1] == '[';
   unsigned char lowest = csi ? 0x20 : 0x30;  // SS3 takes no intermediate bytes
   std::size_t i = 2;
-  while (i < len && bytes[i] >= lowest && bytes[i] <= 0x3F) i++;
+  while (i < len && i < kMaxWait && bytes[i] >= lowest && bytes[i] <= 0x3F) i++;
+  // Far longer than any sequence: decide now, whatever follows, so the
+  // outcome never depends on how the bytes were split between reads.
+  if (i >= kMaxWait) return dropped(i);
   if (i == len && !flush) return need_more();
   if (i == len || !is_final(bytes[i])) {
     if (i == 2) return std::nullopt;

@@ -23,8 +23,11 @@ const TerminalInfo& terminal_info();
 std::string terminal_string(const char* capname);
 
 // --- the screen (terminal_screen.cpp) -----------------------------------
-bool screen_open();     // ncurses, raw input, alternate screen, mouse reporting
-void screen_close();    // back to the normal screen, modes as they were
+bool screen_open();   // ncurses, raw input, alternate screen, mouse reporting
+void screen_close();  // back to the normal screen, modes as they were
+// The screen writer alone on a stream, for tools that check what it writes:
+// no terminal modes, no signals, no mouse; the size comes from LINES and COLUMNS.
+bool screen_open_stream(const char* term, FILE* out, FILE* in);
 void screen_present();  // the console model to the terminal; nothing when unchanged
 void screen_resized();  // the terminal's size changed: redraw whole
 void screen_suspend();  // Ctrl-Z: the terminal as the shell had it

@@ -1,0 +1,184 @@
+// The screen writer over an arbitrary screen. Properties:
+//  - whatever bytes the cells hold, what reaches the terminal is the
+//    writer's own control sequences and printable text (output_check.h); in
+//    a locale that is not UTF-8, ASCII only;
+//  - a terminal emulator fed that output shows the model: every cell one
+//    column wide, in the cell's colours (on this 256-colour terminal the
+//    fixed entries 16-255 nearest the VGA palette, never the theme's own
+//    sixteen), with the cell's code page 437 glyph (UTF-8) or, in
+//    ASCII, a blank exactly where the cell shows none; the cursor where the
+//    console has it, hidden when its shape is "none".
+// The real terminal device writes through ncurses into a temporary file
+// standing for an xterm-256color of 80 x 25.
+//
+// Input layout: 4000 bytes of cells (character, attribute; a shorter input
+// leaves the rest blank), three bytes for the cursor's column, row and shape,
+// two for a cell offset, then bytes that overwrite the cells from that
+// offset for a second, partial update. Every input opens the screen, shows
+// its cells in full, shows the update, and closes the screen again.
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "fuzz/check.h"
+#include "fuzz/output_check.h"
+#include "fuzz/shown_screen.h"
+#include "platform/console_model.h"
+#include "platform/glyphs.h"
+#include "platform/terminal.h"
+
+#ifndef FUZZ_LOCALE
+#error "FUZZ_LOCALE names the locale the writer runs in"
+#endif
+
+namespace {
+
+const char* const kTerm = "xterm-256color";
+const std::size_t kCellBytes = sizeof console.cells;
+// The VGA text palette, by PC colour number.
+const int kVga[16][3] = {
+    {0x00, 0x00, 0x00}, {0x00, 0x00, 0xAA}, {0x00, 0xAA, 0x00}, {0x00, 0xAA, 0xAA},
+    {0xAA, 0x00, 0x00}, {0xAA, 0x00, 0xAA}, {0xAA, 0x55, 0x00}, {0xAA, 0xAA, 0xAA},
+    {0x55, 0x55, 0x55}, {0x55, 0x55, 0xFF}, {0x55, 0xFF, 0x55}, {0x55, 0xFF, 0xFF},
+    {0xFF, 0x55, 0x55}, {0xFF, 0x55, 0xFF}, {0xFF, 0xFF, 0x55}, {0xFF, 0xFF, 0xFF}};
+int shown_colour[16];  // the palette entry a terminal should show for each
+
+FILE* out = nullptr;  // what the writer sent
+FILE* in = nullptr;
+bool utf8 = false;
+std::unique_ptr<ShownScreen> shown;
+
+void load_screen(const uint8_t* data, std::size_t size) {
+  console_reset();
+  std::memcpy(console.cells, data, std::min(size, kCellBytes));
+  if (size < kCellBytes + 3) return;
+  const uint8_t* cursor = data + kCellBytes;
+  console.cursor_x = 1 + cursor[0] % SCREEN_COLS;  // the console keeps it on the screen
+  console.cursor_y = 1 + cursor[1] % SCREEN_ROWS;
+  console.cursor_type = cursor[2] % 3;
+}
+
+// The bytes after the cursor: a cell offset and what to write there.
+bool load_update(const uint8_t* data, std::size_t size) {
+  std::size_t header = kCellBytes + 5;
+  if (size <= header) return false;
+  std::size_t offset = (data[kCellBytes + 3] * 256u + data[kCellBytes + 4]) % kCellBytes;
+  std::size_t count = std::min(size - header, kCellBytes - offset);
+  std::memcpy(console.cells + offset, data + header, count);
+  return true;
+}
+
+// What the writer sent since the last call, checked against the allow-list.
+std::string take_output() {
+  FUZZ_CHECK(std::fflush(out) == 0);
+  int fd = fileno(out);
+  off_t length = lseek(fd, 0, SEEK_END);
+  FUZZ_CHECK(length >= 0);
+  std::string bytes(std::size_t(length), '\0');
+  FUZZ_CHECK(pread(fd, bytes.data(), bytes.size(), 0) == length);
+  FUZZ_CHECK(ftruncate(fd, 0) == 0);
+  std::rewind(out);
+  if (const char* dump = std::getenv("FUZZ_PRESENT_DUMP")) {  // to look at what was sent
+    if (FILE* f = std::fopen(dump, "ab")) {
+      std::fwrite(bytes.data(), 1, bytes.size(), f);
+      std::fclose(f);
+    }
+  }
+  std::string foreign = first_foreign_output(bytes, utf8);
+  if (!foreign.empty()) std::fprintf(stderr, "the screen writer sent %s\n", foreign.c_str());
+  FUZZ_CHECK(foreign.empty());
+  return bytes;
+}
+
+// The xterm 256-colour palette's fixed entries: a 6 x 6 x 6 cube from 16,
+// then 24 greys from 232.
+void palette_rgb(int index, int rgb[3]) {
+  const int kLevels[6] = {0, 95, 135, 175, 215, 255};
+  if (index >= 232) {
+    rgb[0] = rgb[1] = rgb[2] = 8 + 10 * (index - 232);
+    return;
+  }
+  int cube = index - 16;
+  rgb[0] = kLevels[cube / 36], rgb[1] = kLevels[cube / 6 % 6], rgb[2] = kLevels[cube % 6];
+}
+
+int nearest_fixed_colour(const int want[3]) {
+  int best = 16, best_distance = 1 << 30;
+  for (int index = 16; index < 256; index++) {
+    int rgb[3], distance = 0;
+    palette_rgb(index, rgb);
+    for (int i = 0; i < 3; i++) distance += (rgb[i] - want[i]) * (rgb[i] - want[i]);
+    if (distance < best_distance) best = index, best_distance = distance;
+  }
+  return best;
+}
+
+bool shows_blank(unsigned char byte) {
+  return byte == 0x00 || byte == ' ' || byte == 0xFF;
+}
+
+void check_cell(int col, int row) {
+  const unsigned char* c = &console.cells[2 * (SCREEN_COLS * (row - 1) + (col - 1))];
+  ShownCell s = shown->cell(col, row);
+  int fg = c[1] & 0x0F, bg = (c[1] >> 4) & 0x07;
+  FUZZ_CHECK(s.width == 1);
+  FUZZ_CHECK(s.fg == shown_colour[fg]);
+  FUZZ_CHECK(s.bg == shown_colour[bg]);
+  FUZZ_CHECK(!s.bold && !s.reverse);  // sixteen colours need neither
+  if (utf8) {
+    FUZZ_CHECK(s.glyph == cp437_unicode[c[0]]);
+  } else {
+    FUZZ_CHECK((s.glyph == U' ') == shows_blank(c[0]));
+  }
+}
+
+// The emulator, fed what the writer sent, shows the console model.
+void check_shown(const std::string& bytes) {
+  shown->feed(bytes);
+  for (int row = 1; row <= SCREEN_ROWS; row++)
+    for (int col = 1; col <= SCREEN_COLS; col++) check_cell(col, row);
+  FUZZ_CHECK(shown->cursor_visible() == (console.cursor_type != 0));
+  if (console.cursor_type != 0) {
+    FUZZ_CHECK(shown->cursor_col() == console.cursor_x);
+    FUZZ_CHECK(shown->cursor_row() == console.cursor_y);
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  output_check_self_test();
+  // The device reads these when it first looks at the terminal.
+  setenv("TERM", kTerm, 1);
+  setenv("LINES", "25", 1);
+  setenv("COLUMNS", "80", 1);
+  setenv("LC_ALL", FUZZ_LOCALE, 1);
+  utf8 = terminal_info().utf8;
+  FUZZ_CHECK(utf8 == (std::strcmp(FUZZ_LOCALE, "C") != 0));
+  out = std::tmpfile();
+  in = std::fopen("/dev/null", "r");
+  FUZZ_CHECK(out != nullptr && in != nullptr);
+  shown = std::make_unique<ShownScreen>(utf8);
+  for (int colour = 0; colour < 16; colour++)
+    shown_colour[colour] = nearest_fixed_colour(kVga[colour]);
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
+  load_screen(data, size);
+  shown->reset();
+  FUZZ_CHECK(screen_open_stream(kTerm, out, in));
+  check_shown(take_output());
+  if (load_update(data, size)) {
+    screen_present();
+    check_shown(take_output());
+  }
+  screen_close();
+  take_output();
+  return 0;
+}
