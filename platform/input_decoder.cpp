@@ -230,7 +230,7 @@ const unsigned char kEsc = 0x1B;
 const std::size_t kMaxSequence = 64;
 // How far an unfinished sequence is waited for before it is decided; the
 // part past it is read afresh.
-const std::size_t kMaxWait = 256;
+const std::size_t kMaxWait = 1024;
 const long kMaxNumber = 1000000;  // larger parameters are clamped here
 const long kMaxMouseCell = 10000;
 const std::size_t kX10Report = 6;  // Esc [ M and three bytes

@@ -27,7 +27,7 @@ const Clock::time_point started = Clock::now();
 
 const std::size_t kMaxQueuedKeys = 64;  // typed ahead beyond this is dropped
 const int kBellsPerSecond = 4;
-const std::size_t kMaxPendingBytes = 1024;  // beyond what the decoder waits for
+const std::size_t kMaxPendingBytes = 4096;  // beyond what the decoder waits for
 
 bool full_screen = false;
 bool plain_cursor_hidden = false;
