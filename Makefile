@@ -31,3 +31,31 @@ issue: $(BUILD)/CMakeCache.txt
 
 clean:
 	rm -rf $(BUILD) build-asan
+
+# Installs the program, its manual page and the bundled issue under PREFIX;
+# DESTDIR, when given, stages the whole tree under it (for packaging).
+PREFIX ?= /usr/local
+.PHONY: install
+install: build
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
+
+# Benchmarks of quox2 against less, side by side (bench/README.md); never part
+# of `make test`. Options go in BENCH_ARGS, e.g. BENCH_ARGS="--runs 3";
+# BENCH_ARGS="--readme bench/README.md" also writes the table there.
+.PHONY: bench
+bench: $(BUILD)/CMakeCache.txt
+	cmake --build $(BUILD) -j $(JOBS) --target quox2 quox2_bench
+	$(BUILD)/bench/quox2_bench $(BENCH_ARGS)
+
+# Fuzzing with clang's libFuzzer (fuzz/README.md): builds the targets in
+# build-fuzz, then runs each for FUZZ_SECONDS (0: replays the seed corpora).
+FUZZ_SECONDS ?= 60
+.PHONY: fuzz fuzz-clean
+fuzz:
+	CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUOX2_FUZZ=ON
+	cmake --build build-fuzz -j $(JOBS) --target fuzzers
+	fuzz/run.sh build-fuzz $(FUZZ_SECONDS)
+
+clean: fuzz-clean
+fuzz-clean:
+	rm -rf build-fuzz

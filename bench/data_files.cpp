@@ -1,0 +1,121 @@
+#include "bench/data_files.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+namespace bench {
+
+TempDir::TempDir(const std::string& prefix) {
+  std::string pattern = "/tmp/" + prefix + ".XXXXXX";
+  if (mkdtemp(pattern.data()) == nullptr)
+    throw std::runtime_error("mkdtemp: " + std::string(std::strerror(errno)));
+  path_ = pattern;
+}
+
+TempDir::~TempDir() {
+  std::error_code ignored;
+  std::filesystem::remove_all(path_, ignored);
+}
+
+std::string TempDir::make_subdir(const std::string& name) const {
+  std::string dir = path_ + "/" + name;
+  std::filesystem::create_directory(dir);
+  return dir;
+}
+
+std::string read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw std::runtime_error("cannot read " + path);
+  std::ostringstream all;
+  all << in.rdbuf();
+  return all.str();
+}
+
+std::vector<std::string> read_lines(const std::string& path) {
+  std::istringstream in(read_file(path));
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+void write_lines(const std::string& path, const std::vector<std::string>& lines) {
+  std::ofstream out(path, std::ios::binary);
+  for (const std::string& line : lines) out << line << '\n';
+  if (!out) throw std::runtime_error("cannot write " + path);
+}
+
+size_t file_size(const std::string& path) {
+  return size_t(std::filesystem::file_size(path));
+}
+
+std::string article_source(const std::string& issue_dir, int n) {
+  char prefix[8];
+  std::snprintf(prefix, sizeof prefix, "%02d-", n);
+  for (const auto& entry : std::filesystem::directory_iterator(issue_dir + "/articles")) {
+    std::string name = entry.path().filename().string();
+    if (name.rfind(prefix, 0) == 0 && entry.path().extension() == ".txt") return entry.path();
+  }
+  throw std::runtime_error("no source for article " + std::to_string(n) + " in " + issue_dir);
+}
+
+namespace {
+
+const char kSeparator = char(0xED);
+const int kArticles = 21;
+
+// The data file cut at its separator lines: part 0 is the preamble, part n
+// starts with separator n and holds article n; the last part is the ending.
+std::vector<std::string> split_at_separators(const std::string& data) {
+  std::vector<std::string> parts(1);
+  size_t at = 0;
+  while (at < data.size()) {
+    size_t end = data.find('\n', at);
+    end = end == std::string::npos ? data.size() : end + 1;
+    if (data[at] == kSeparator) parts.emplace_back();
+    parts.back().append(data, at, end - at);
+    at = end;
+  }
+  return parts;
+}
+
+}  // namespace
+
+void write_large_issue(const std::string& bundled_dat, const std::string& out_path,
+                       size_t target_bytes) {
+  std::vector<std::string> parts = split_at_separators(read_file(bundled_dat));
+  if (parts.size() < size_t(kArticles) + 1)
+    throw std::runtime_error(bundled_dat + " does not have 21 articles");
+  size_t fixed = parts[0].size();
+  for (size_t i = kArticles; i < parts.size(); ++i) fixed += parts[i].size();
+  size_t share = target_bytes > fixed ? (target_bytes - fixed) / (kArticles - 1) : 0;
+
+  std::ofstream out(out_path, std::ios::binary);
+  out << parts[0];
+  for (int n = 1; n < kArticles; ++n) {
+    const std::string& part = parts[size_t(n)];
+    size_t line_end = part.find('\n') + 1;  // the separator line, written once
+    std::string body = part.substr(line_end);
+    out << part.substr(0, line_end);
+    size_t written = line_end;
+    while (!body.empty() && written + body.size() <= share) {
+      out << body;
+      written += body.size();
+    }
+  }
+  for (size_t i = kArticles; i < parts.size(); ++i) out << parts[i];
+  if (!out) throw std::runtime_error("cannot write " + out_path);
+}
+
+}  // namespace bench

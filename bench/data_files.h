@@ -1,0 +1,40 @@
+// The texts the two programs read: an article's lines, the same lines as a
+// plain file for less, and large data files made from the bundled issue.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace bench {
+
+// A fresh folder under /tmp, removed with everything in it at the end.
+class TempDir {
+ public:
+  explicit TempDir(const std::string& prefix);
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::string& path() const { return path_; }
+  std::string make_subdir(const std::string& name) const;
+
+ private:
+  std::string path_;
+};
+
+// The lines of a UTF-8 text file, without their line ends.
+std::vector<std::string> read_lines(const std::string& path);
+std::string read_file(const std::string& path);
+void write_lines(const std::string& path, const std::vector<std::string>& lines);
+size_t file_size(const std::string& path);
+
+// The source of article n (1-21) of the bundled issue: issue/articles/NN-*.txt.
+std::string article_source(const std::string& issue_dir, int n);
+
+// Writes a data file of about `target_bytes`: the bundled file's preamble,
+// its articles 1 to 20 each repeated to an equal share of the size, then its
+// last article and its ending unchanged, so the last article is the same
+// text at the end of a much longer file.
+void write_large_issue(const std::string& bundled_dat, const std::string& out, size_t target_bytes);
+
+}  // namespace bench

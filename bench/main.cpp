@@ -1,0 +1,419 @@
+// quox2 against less, side by side in one run, in 80 x 25 pseudo-terminals
+// under a terminal emulator: step latency, bytes, CPU, idle cost, memory,
+// start-up, many readers at once, and opening an article of a large file.
+// Prints one table; bench/README.md explains the method.
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/utsname.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <fstream>
+#include <functional>
+#include <iostream>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "bench/data_files.h"
+#include "bench/driver.h"
+#include "bench/proc_stats.h"
+#include "bench/readers.h"
+#include "bench/report.h"
+#include "bench/scenarios.h"
+#include "bench/stats.h"
+
+namespace bench {
+namespace {
+
+struct Options {
+  int runs = 5;
+  int line_steps = 200;
+  int page_steps = 15;
+  int readers = 200;
+  double idle_seconds = 10;
+  int opens = 3;
+  double big_mb = 100;
+  int quiet_ms = 30;
+  bool crowd = true;
+  bool opening = true;
+  std::string quox2 = QUOX2_BINARY;
+  std::string readme;
+};
+
+const char* const kUsage =
+    "usage: quox2_bench [--runs N] [--line-steps N] [--page-steps N] [--readers N]\n"
+    "                   [--idle-seconds S] [--opens N] [--big-mb MB] [--quiet-ms MS]\n"
+    "                   [--no-crowd] [--no-open] [--quox2 PATH] [--readme bench/README.md]\n";
+
+Options parse(int argc, char** argv) {
+  Options o;
+  auto count = [](int& field) { return [&field](const std::string& v) { field = std::stoi(v); }; };
+  auto real = [](double& field) {
+    return [&field](const std::string& v) { field = std::stod(v); };
+  };
+  auto text = [](std::string& field) { return [&field](const std::string& v) { field = v; }; };
+  const std::map<std::string, std::function<void(const std::string&)>> with_value = {
+      {"--runs", count(o.runs)},
+      {"--line-steps", count(o.line_steps)},
+      {"--page-steps", count(o.page_steps)},
+      {"--readers", count(o.readers)},
+      {"--idle-seconds", real(o.idle_seconds)},
+      {"--opens", count(o.opens)},
+      {"--big-mb", real(o.big_mb)},
+      {"--quiet-ms", count(o.quiet_ms)},
+      {"--quox2", text(o.quox2)},
+      {"--readme", text(o.readme)}};
+  const std::map<std::string, bool*> switches_off = {{"--no-crowd", &o.crowd},
+                                                     {"--no-open", &o.opening}};
+  for (int i = 1; i < argc; ++i) {
+    std::string a = argv[i];
+    if (auto off = switches_off.find(a); off != switches_off.end()) {
+      *off->second = false;
+    } else if (auto set = with_value.find(a); set != with_value.end() && i + 1 < argc) {
+      set->second(argv[++i]);
+    } else {
+      throw std::invalid_argument("bad option " + a + "\n" + kUsage);
+    }
+  }
+  if (o.runs < 1 || o.line_steps < 1 || o.page_steps < 1 || o.readers < 1 || o.opens < 1)
+    throw std::invalid_argument(std::string("counts must be at least 1\n") + kUsage);
+  return o;
+}
+
+// The first line a command prints, or "".
+std::string first_line_of(const std::string& command) {
+  std::string line;
+  if (FILE* p = popen(command.c_str(), "r")) {
+    char buf[512];
+    if (std::fgets(buf, sizeof buf, p)) line = buf;
+    pclose(p);
+  }
+  while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+  return line;
+}
+
+std::string find_program(const std::string& name) {
+  const char* path = std::getenv("PATH");
+  std::istringstream dirs(path ? path : "/usr/bin:/bin");
+  for (std::string dir; std::getline(dirs, dir, ':');) {
+    std::string candidate = dir + "/" + name;
+    if (access(candidate.c_str(), X_OK) == 0) return candidate;
+  }
+  throw std::runtime_error(name + " is not installed (Debian: apt-get install -y " + name + ")");
+}
+
+std::string cpu_model() {
+  std::ifstream in("/proc/cpuinfo");
+  for (std::string line; std::getline(in, line);)
+    if (line.rfind("model name", 0) == 0) return line.substr(line.find(':') + 2);
+  return "unknown";
+}
+
+void log(const std::string& what) {
+  std::cerr << "[bench] " << what << std::endl;
+}
+
+// --- the temporary files, removed even when the run is interrupted -----------
+
+std::vector<std::string> made_files, made_dirs;
+
+void remove_made() {
+  for (const std::string& f : made_files) unlink(f.c_str());
+  for (auto it = made_dirs.rbegin(); it != made_dirs.rend(); ++it) rmdir(it->c_str());
+}
+
+void on_interrupt(int) {
+  remove_made();  // unlink and rmdir only: safe here
+  _exit(130);
+}
+
+// --- the data ------------------------------------------------------------------
+
+const int kLongEntry = 7;   // article 8, "hacked port list"
+const int kLastEntry = 20;  // article 21, the issue's last
+const size_t kViewerLines = 450;
+const double kBannerPauseMs = 700;  // the banner stays this long before the menu
+
+std::vector<std::string> viewer_lines(const std::string& issue_dir, int article) {
+  std::vector<std::string> lines = read_lines(article_source(issue_dir, article));
+  if (lines.size() > kViewerLines) lines.resize(kViewerLines);  // all the viewer holds
+  return lines;
+}
+
+struct Setup {
+  std::string issue_dir, less, wc;
+  std::vector<std::string> long_lines, last_lines;
+  std::string less_file, small_dir, big_dir;
+  double bundled_mb = 0, small_mb = 0, big_mb = 0;
+};
+
+long read_number(const std::string& path) {
+  std::ifstream in(path);
+  long n = -1;
+  in >> n;
+  return n;
+}
+
+// Every reader of the crowd needs a pseudo-terminal of its own.
+void check_pseudo_terminals(const Options& o) {
+  long max = read_number("/proc/sys/kernel/pty/max"), used = read_number("/proc/sys/kernel/pty/nr");
+  const int kOthers = 8;  // the side-by-side sessions
+  if (o.crowd && max >= 0 && used >= 0 && max - used < o.readers + kOthers)
+    throw std::runtime_error("only " + std::to_string(max - used) +
+                             " pseudo-terminals are free (/proc/sys/kernel/pty/max); " +
+                             std::to_string(o.readers + kOthers) + " are needed");
+}
+
+double megabytes(const std::string& file) {
+  return double(file_size(file)) / 1e6;
+}
+
+Setup prepare(const Options& o, const TempDir& tmp) {
+  Setup s;
+  s.issue_dir = std::string(QUOX2_SOURCE_DIR) + "/issue";
+  s.less = find_program("less");
+  s.wc = find_program("wc");
+  s.long_lines = viewer_lines(s.issue_dir, kLongEntry + 1);
+  s.last_lines = viewer_lines(s.issue_dir, kLastEntry + 1);
+  if (s.long_lines.size() < size_t(16 + 15 * o.page_steps) ||
+      s.long_lines.size() < size_t(24 + o.line_steps) ||
+      s.long_lines.size() < size_t(24 * (o.page_steps + 1)))
+    throw std::invalid_argument("the article is too short for that many steps");
+
+  check_pseudo_terminals(o);
+  made_dirs.push_back(tmp.path());
+  s.less_file = tmp.path() + "/hacked-port-list.txt";
+  made_files.push_back(s.less_file);
+  write_lines(s.less_file, s.long_lines);
+
+  std::string bundled = s.issue_dir + "/QUOX02.DAT";
+  s.bundled_mb = megabytes(bundled);
+  if (o.opening) {
+    s.small_dir = tmp.make_subdir("small");
+    s.big_dir = tmp.make_subdir("big");
+    made_dirs.push_back(s.small_dir);
+    made_dirs.push_back(s.big_dir);
+    for (const auto& [dir, mb] : {std::pair{s.small_dir, 10.0}, std::pair{s.big_dir, o.big_mb}}) {
+      made_files.push_back(dir + "/QUOX02.DAT");
+      log("writing a " + std::to_string(int(mb)) + " MB data file in " + dir);
+      write_large_issue(bundled, dir + "/QUOX02.DAT", size_t(mb * 1e6));
+    }
+    s.small_mb = megabytes(s.small_dir + "/QUOX02.DAT");
+    s.big_mb = megabytes(s.big_dir + "/QUOX02.DAT");
+  }
+  return s;
+}
+
+// --- one run --------------------------------------------------------------------
+
+struct Notes {
+  bool quox2_application_keys = false, less_application_keys = false;
+  size_t idle_bytes = 0;
+};
+
+void record_stepping(Results& r, const std::string& p, const Stepping& st) {
+  r.add(p, "line_median_ms", median(st.line_ms));
+  r.add(p, "line_p99_ms", percentile(st.line_ms, 99));
+  r.add(p, "page_median_ms", median(st.page_ms));
+  r.add(p, "page_p99_ms", percentile(st.page_ms, 99));
+  r.add(p, "line_bytes", median(st.line_bytes));
+  r.add(p, "page_bytes", median(st.page_bytes));
+  r.add(p, "line_cpu_us", st.line_cpu_ns / 1000);
+  r.add(p, "page_cpu_us", st.page_cpu_ns / 1000);
+}
+
+// One program from spawn through its steps; the session stays for the idle part.
+Stepping start_and_step(const Reader& reader, Terminal& s, const Options& o, Results& r) {
+  Driver d(s, std::chrono::milliseconds(o.quiet_ms));
+  s.start(reader.options());
+  StartFigures f = reader.start_up(d);
+  r.add(reader.name(), "start_first_ms", f.first_output_ms);
+  r.add(reader.name(), "start_ready_ms", f.ready_ms);
+  if (reader.name() == "quox2") {
+    r.add("quox2", "banner_to_menu_ms", f.ready_ms - f.first_output_ms);
+    r.add("quox2", "startup_overhead_ms", f.ready_ms - f.first_output_ms - kBannerPauseMs);
+  }
+  r.add(reader.name(), "rss_kib", double(vm_rss_kib(s.pid())));
+  r.add(reader.name(), "pss_kib", double(pss_kib(s.pid())));
+  Stepping st = measure_stepping(reader, d, o.line_steps, o.page_steps);
+  record_stepping(r, reader.name(), st);
+  return st;
+}
+
+void run_side_by_side(const Setup& setup, const Options& o, int run, Results& r, Notes& notes) {
+  Quox2Reader quox2(o.quox2, setup.issue_dir, kLongEntry, setup.long_lines);
+  LessReader less(setup.less, setup.less_file, setup.long_lines);
+  Terminal qs, ls, menu;
+  // Alternate who goes first, so neither always has the warmer machine.
+  bool less_first = run % 2 == 1;
+  for (int turn = 0; turn < 2; ++turn) {
+    bool is_less = (turn == 0) == less_first;
+    log("run " + std::to_string(run) + ": " + (is_less ? "less" : "quox2") + " start-up and steps");
+    Stepping st =
+        start_and_step(is_less ? static_cast<const Reader&>(less) : quox2, is_less ? ls : qs, o, r);
+    (is_less ? notes.less_application_keys : notes.quox2_application_keys) = st.application_keys;
+  }
+  menu.start(quox2.options());
+  Driver(menu, std::chrono::milliseconds(o.quiet_ms))
+      .await([&] { return Quox2Reader::in_menu(menu); }, "the idle reader's menu");
+
+  log("run " + std::to_string(run) + ": idle, " + std::to_string(int(o.idle_seconds)) + " s");
+  std::vector<Idle> idle = measure_idle({&qs, &menu, &ls}, o.idle_seconds);
+  r.add("quox2", "idle_viewer_cpu", idle[0].cpu_ns_per_s / 1000);
+  r.add("quox2", "idle_viewer_wakeups", idle[0].wakeups_per_s);
+  r.add("quox2", "idle_menu_cpu", idle[1].cpu_ns_per_s / 1000);
+  r.add("quox2", "idle_menu_wakeups", idle[1].wakeups_per_s);
+  for (const char* state : {"idle_menu", "idle_viewer"}) {
+    r.add("less", std::string(state) + "_cpu", idle[2].cpu_ns_per_s / 1000);
+    r.add("less", std::string(state) + "_wakeups", idle[2].wakeups_per_s);
+  }
+  notes.idle_bytes += sum(idle).bytes;
+}
+
+double open_median_ms(const Options& o, const std::string& dir, const Setup& setup) {
+  Quox2Reader reader(o.quox2, dir, kLastEntry, setup.last_lines);
+  Terminal s;
+  Driver d(s, std::chrono::milliseconds(o.quiet_ms));
+  s.start(reader.options());
+  reader.start_up(d);
+  const int kOpenTimeoutMs = 120000;  // a slow read of a large file is a figure, not a failure
+  return median(measure_opening(reader, d, o.opens, kOpenTimeoutMs));
+}
+
+void run_opening(const Setup& setup, const Options& o, int run, Results& r) {
+  log("run " + std::to_string(run) + ": opening the last article");
+  double bundled = open_median_ms(o, setup.issue_dir, setup);
+  double small = open_median_ms(o, setup.small_dir, setup);
+  double big = open_median_ms(o, setup.big_dir, setup);
+  r.add("quox2", "open_bundled_ms", bundled);
+  r.add("quox2", "open_small_ms", small);
+  r.add("quox2", "open_big_ms", big);
+  r.add("quox2", "open_ms_per_mb_small", (small - bundled) / (setup.small_mb - setup.bundled_mb));
+  r.add("quox2", "open_ms_per_mb_big", (big - bundled) / (setup.big_mb - setup.bundled_mb));
+  r.add("quox2", "big_read_mb_per_s", setup.big_mb / (big / 1000));
+
+  std::string big_file = setup.big_dir + "/QUOX02.DAT";
+  time_wc_lines_ms(setup.wc, big_file);  // the same warm page cache as quox2 had
+  std::vector<double> wc;
+  for (int i = 0; i < o.opens; ++i) wc.push_back(time_wc_lines_ms(setup.wc, big_file));
+  r.add("less", "big_read_mb_per_s", setup.big_mb / (median(wc) / 1000));
+}
+
+void run_crowd(const Setup& setup, const Options& o, int run, Results& r) {
+  Quox2Reader quox2(o.quox2, setup.issue_dir, kLongEntry, setup.long_lines);
+  LessReader less(setup.less, setup.less_file, setup.long_lines);
+  for (const Reader* reader :
+       {static_cast<const Reader*>(&quox2), static_cast<const Reader*>(&less)}) {
+    log("run " + std::to_string(run) + ": " + std::to_string(o.readers) + " " + reader->name() +
+        " readers");
+    Crowd c =
+        measure_crowd(*reader, o.readers, o.idle_seconds, std::chrono::milliseconds(o.quiet_ms));
+    r.add(reader->name(), "crowd_idle_cpu", c.idle.cpu_ns_per_s / 1000);
+    r.add(reader->name(), "crowd_idle_wakeups", c.idle.wakeups_per_s);
+    r.add(reader->name(), "crowd_median_ms", median(c.step_ms));
+    r.add(reader->name(), "crowd_p99_ms", percentile(c.step_ms, 99));
+  }
+}
+
+// --- the report ---------------------------------------------------------------------
+
+std::string mb(double value, int decimals) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.*f", decimals, value);
+  return text;
+}
+
+std::string header(const Setup& setup, const Options& o, const Notes& notes) {
+  utsname u{};
+  uname(&u);
+  std::ostringstream h;
+  std::string commit = first_line_of("git -C '" + std::string(QUOX2_SOURCE_DIR) +
+                                     "' rev-parse --short HEAD 2>/dev/null");
+  char date[32];
+  std::time_t now = std::time(nullptr);
+  std::strftime(date, sizeof date, "%Y-%m-%d %H:%M UTC", std::gmtime(&now));
+  h << "- Measured " << date << ".\n- Machine: " << sysconf(_SC_NPROCESSORS_ONLN) << " CPUs, "
+    << cpu_model() << ", Linux " << u.release << ", "
+    << first_line_of("'" + setup.less + "' --version") << ".\n"
+    << "- quox2: " << o.quox2 << ", built from the tree at commit "
+    << (commit.empty() ? "(unknown)" : commit) << ".\n- " << o.runs
+    << " runs; each figure is the median over the runs, with the smallest and the "
+    << "largest in brackets. Per run: " << o.line_steps << " line steps, " << o.page_steps
+    << " page steps, " << o.idle_seconds << " s idle";
+  if (o.crowd) h << ", " << o.readers << " readers at once";
+  if (o.opening)
+    h << ", " << o.opens << " opens each of the last article of the bundled issue ("
+      << mb(setup.bundled_mb, 2) << " MB), a " << mb(setup.small_mb, 1) << " MB and a "
+      << mb(setup.big_mb, 1) << " MB data file (MB = 10^6 bytes)";
+  h << ".\n- The Down key as each program asked for it: quox2 "
+    << (notes.quox2_application_keys ? "ESC O B (application mode)" : "ESC [ B (normal mode)")
+    << ", less "
+    << (notes.less_application_keys ? "ESC O B (application mode)" : "ESC [ B (normal mode)")
+    << ". Quiet gap ending a response: " << o.quiet_ms << " ms.\n";
+  if (notes.idle_bytes > 0)
+    h << "- Warning: " << notes.idle_bytes << " bytes were written while the programs sat idle.\n";
+  return h.str();
+}
+
+void update_readme(const std::string& path, const std::string& results) {
+  const std::string begin = "<!-- results:begin -->", end = "<!-- results:end -->";
+  std::string text = read_file(path);
+  size_t from = text.find(begin), to = text.find(end);
+  if (from == std::string::npos || to == std::string::npos || to < from)
+    throw std::runtime_error(path + " has no " + begin + " ... " + end + " block");
+  text.replace(from + begin.size(), to - from - begin.size(), "\n" + results);
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+int run(int argc, char** argv) {
+  Options o = parse(argc, argv);
+  rlimit files{};
+  if (getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < files.rlim_max) {
+    files.rlim_cur = files.rlim_max;  // three descriptors per pseudo-terminal session
+    setrlimit(RLIMIT_NOFILE, &files);
+  }
+  signal(SIGINT, on_interrupt);
+  signal(SIGTERM, on_interrupt);
+  signal(SIGHUP, on_interrupt);
+
+  TempDir tmp("quox2bench");
+  Setup setup = prepare(o, tmp);
+  Results results;
+  Notes notes;
+  try {
+    for (int run = 1; run <= o.runs; ++run) {
+      run_side_by_side(setup, o, run, results, notes);
+      if (o.opening) run_opening(setup, o, run, results);
+      if (o.crowd) run_crowd(setup, o, run, results);
+    }
+  } catch (...) {
+    remove_made();
+    throw;
+  }
+  remove_made();
+  std::string report = header(setup, o, notes) + "\n" +
+                       format_table(results, o.readers, o.opening ? setup.big_mb : o.big_mb);
+  std::cout << report << std::flush;
+  if (!o.readme.empty()) update_readme(o.readme, report);
+  return 0;
+}
+
+}  // namespace
+}  // namespace bench
+
+int main(int argc, char** argv) {
+  try {
+    return bench::run(argc, argv);
+  } catch (const std::exception& e) {
+    std::cerr << "quox2_bench: " << e.what() << "\n";
+    return 1;
+  }
+}

@@ -1,0 +1,92 @@
+// The two programs as the benchmark drives them: how each starts, reaches
+// the article's top, and shows the article after a number of steps. Every
+// check reads the terminal emulator's cells, so a step that did not scroll
+// is never counted.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "bench/driver.h"
+#include "bench/terminal.h"
+
+namespace bench {
+
+struct StartFigures {
+  double first_output_ms = 0;  // spawn -> last byte of the first screen (quox2: its banner)
+  double ready_ms = 0;         // spawn -> last byte of the screen one reads from
+};
+
+class Reader {
+ public:
+  virtual ~Reader() = default;
+  virtual std::string name() const = 0;
+  virtual StartOptions options() const = 0;
+  virtual bool ready(const Terminal& s) const = 0;
+  // From spawn to ready, timed.
+  virtual StartFigures start_up(Driver& d) const = 0;
+  // From ready to the article's first screen; not timed.
+  virtual void open_article(Driver& d) const = 0;
+  // The keys that do the same in one go, when nothing needs checking between them.
+  virtual std::string open_keys(Driver& d) const = 0;
+  virtual void back_to_top(Driver& d) const = 0;
+  // Where page steps start from (quox2's first page down moves one line).
+  virtual void to_page_start(Driver&) const {}
+  virtual bool shows_after_line_steps(const Terminal& s, int steps) const = 0;
+  virtual bool shows_after_page_steps(const Terminal& s, int steps) const = 0;
+};
+
+// quox2 in a folder holding a QUOX02.DAT, reading menu entry `entry`,
+// whose article has `lines` (as the viewer holds them: at most 450).
+class Quox2Reader : public Reader {
+ public:
+  Quox2Reader(std::string binary, std::string dir, int entry, std::vector<std::string> lines);
+  std::string name() const override { return "quox2"; }
+  StartOptions options() const override;
+  bool ready(const Terminal& s) const override { return in_menu(s); }
+  StartFigures start_up(Driver& d) const override;
+  void open_article(Driver& d) const override;
+  std::string open_keys(Driver& d) const override;
+  void back_to_top(Driver& d) const override;
+  void to_page_start(Driver& d) const override;
+  bool shows_after_line_steps(const Terminal& s, int steps) const override;
+  bool shows_after_page_steps(const Terminal& s, int steps) const override;
+
+  // Enter in the menu, with the entry highlighted: timed to the viewer's
+  // first screen of the article.
+  Response enter_article(Driver& d, int timeout_ms) const;
+  void highlight_entry(Driver& d) const;
+  void back_to_menu(Driver& d) const;
+
+  static bool in_menu(const Terminal& s);
+  // The window's rows end with line `bottom` (from 1) and the status row says so.
+  bool shows_bottom_line(const Terminal& s, int bottom) const;
+
+ private:
+  std::string binary_, dir_;
+  int entry_;
+  std::vector<std::string> lines_;
+};
+
+// less on a text file of `lines`, in the 24 rows above its prompt.
+class LessReader : public Reader {
+ public:
+  LessReader(std::string binary, std::string file, std::vector<std::string> lines);
+  std::string name() const override { return "less"; }
+  StartOptions options() const override;
+  bool ready(const Terminal& s) const override { return shows_top_line(s, 0); }
+  StartFigures start_up(Driver& d) const override;
+  void open_article(Driver&) const override {}
+  std::string open_keys(Driver&) const override { return ""; }
+  void back_to_top(Driver& d) const override;
+  bool shows_after_line_steps(const Terminal& s, int steps) const override;
+  bool shows_after_page_steps(const Terminal& s, int steps) const override;
+
+  bool shows_top_line(const Terminal& s, int top) const;
+
+ private:
+  std::string binary_, file_;
+  std::vector<std::string> lines_;
+};
+
+}  // namespace bench

@@ -1,0 +1,137 @@
+#include "bench/report.h"
+
+#include <cstdio>
+#include <functional>
+#include <optional>
+
+namespace bench {
+
+void Results::add(const std::string& program, const std::string& key, double value) {
+  values_[program + "/" + key].push_back(value);
+}
+
+bool Results::has(const std::string& program, const std::string& key) const {
+  return values_.count(program + "/" + key) > 0;
+}
+
+Spread Results::get(const std::string& program, const std::string& key) const {
+  auto it = values_.find(program + "/" + key);
+  return it == values_.end() ? Spread{} : spread(it->second);
+}
+
+namespace {
+
+struct Row {
+  std::string label;
+  std::string key;
+  int decimals;
+  std::string goal;
+  // Whether quox2's figures meet the goal; nothing when there is none.
+  std::function<std::optional<bool>(const Spread& q, const Spread& l)> met;
+};
+
+std::string number(double v, int decimals) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.*f", decimals, v);
+  return text;
+}
+
+std::string cell(const Results& r, const std::string& program, const Row& row) {
+  if (!r.has(program, row.key)) return "—";
+  Spread s = r.get(program, row.key);
+  if (s.runs == 1) return number(s.median, row.decimals);
+  return number(s.median, row.decimals) + " (" + number(s.min, row.decimals) + "–" +
+         number(s.max, row.decimals) + ")";
+}
+
+std::optional<bool> at_most_times(const Spread& q, const Spread& l, double factor) {
+  if (l.runs == 0 || q.runs == 0) return std::nullopt;
+  return q.median <= factor * l.median;
+}
+
+std::vector<Row> rows(const Results& r, int readers, double big_mb) {
+  auto times = [](double factor) {
+    return [factor](const Spread& q, const Spread& l) { return at_most_times(q, l, factor); };
+  };
+  auto at_most = [](double limit) {
+    return [limit](const Spread& q, const Spread&) -> std::optional<bool> {
+      if (q.runs == 0) return std::nullopt;
+      return q.median <= limit;
+    };
+  };
+  auto none = [](const Spread&, const Spread&) -> std::optional<bool> { return std::nullopt; };
+  Spread single_p99 = r.get("quox2", "line_p99_ms");
+  Spread per_mb_small = r.get("quox2", "open_ms_per_mb_small");
+  std::string crowd = std::to_string(readers) + " readers";
+  std::string big = number(big_mb, 0) + " MB";
+  return {
+      {"line step latency, median (ms)", "line_median_ms", 3, "≤ 1.5 × less", times(1.5)},
+      {"line step latency, p99 (ms)", "line_p99_ms", 3, "≤ 1.5 × less", times(1.5)},
+      {"page step latency, median (ms)", "page_median_ms", 3, "≤ 1.5 × less", times(1.5)},
+      {"page step latency, p99 (ms)", "page_p99_ms", 3, "≤ 1.5 × less", times(1.5)},
+      {"bytes per line step", "line_bytes", 0, "≤ 300", at_most(300)},
+      {"bytes per page step", "page_bytes", 0, "—", none},
+      {"CPU per line step (µs)", "line_cpu_us", 1, "≤ 1.5 × less", times(1.5)},
+      {"CPU per page step (µs)", "page_cpu_us", 1, "≤ 1.5 × less", times(1.5)},
+      {"idle in the menu (less: its file): CPU (µs per s)", "idle_menu_cpu", 1, "0, as less",
+       at_most(1)},
+      {"idle in the menu (less: its file): wake-ups per s", "idle_menu_wakeups", 2,
+       "0, as less (≤ 1 in the window)", at_most(0.1)},
+      {"idle in the viewer (less: its file): CPU (µs per s)", "idle_viewer_cpu", 1, "0, as less",
+       at_most(1)},
+      {"idle in the viewer (less: its file): wake-ups per s", "idle_viewer_wakeups", 2,
+       "0, as less (≤ 1 in the window)", at_most(0.1)},
+      {"memory: VmRSS once ready (KiB)", "rss_kib", 0, "≤ 1.5 × less", times(1.5)},
+      {"memory: Pss once ready (KiB)", "pss_kib", 0, "—", none},
+      {"start-up: spawn → banner (less: its first screen) (ms)", "start_first_ms", 2, "—", none},
+      {"start-up: spawn → menu (less: its first screen) (ms)", "start_ready_ms", 2, "—", none},
+      {"start-up: banner → menu (ms)", "banner_to_menu_ms", 2, "the 700 ms pause + overhead", none},
+      {"start-up: overhead beyond the 700 ms pause (ms)", "startup_overhead_ms", 2, "≤ 10",
+       at_most(10)},
+      {crowd + ", idle: total CPU (µs per s)", "crowd_idle_cpu", 1, "~ 0 (≤ 1000)", at_most(1000)},
+      {crowd + ", idle: total wake-ups per s", "crowd_idle_wakeups", 2, "~ 0 (≤ 1)", at_most(1)},
+      {crowd + ": line step latency, median (ms)", "crowd_median_ms", 3, "—", none},
+      {crowd + ": line step latency, p99 (ms)", "crowd_p99_ms", 3,
+       "≤ 2 × single-reader p99 (" + number(2 * single_p99.median, 3) + ")",
+       at_most(2 * single_p99.median)},
+      {"open: bundled issue's last article (ms)", "open_bundled_ms", 2, "—", none},
+      {"open: last article of a 10 MB file (ms)", "open_small_ms", 2, "—", none},
+      {"open: last article of a " + big + " file (ms)", "open_big_ms", 1, "—", none},
+      {"open: cost per MB beyond the bundled open, 10 MB file (ms)", "open_ms_per_mb_small", 3, "—",
+       none},
+      {"open: cost per MB beyond the bundled open, " + big + " file (ms)", "open_ms_per_mb_big", 3,
+       "linear: ≤ 1.25 × the 10 MB figure",
+       [per_mb_small](const Spread& q, const Spread&) -> std::optional<bool> {
+         // A file ten times as large may cost less per MB, never much more.
+         if (q.runs == 0 || per_mb_small.runs == 0) return std::nullopt;
+         return q.median <= 1.25 * per_mb_small.median;
+       }},
+      {"open: " + big + " file, read speed (MB/s; less column: wc -l)", "big_read_mb_per_s", 0,
+       "≥ 0.25 × wc -l",
+       [](const Spread& q, const Spread& l) -> std::optional<bool> {
+         if (q.runs == 0 || l.runs == 0) return std::nullopt;
+         return q.median >= 0.25 * l.median;
+       }},
+  };
+}
+
+}  // namespace
+
+std::string format_table(const Results& results, int readers, double big_mb) {
+  std::string out =
+      "| row | quox2 | less | quox2 / less | goal for quox2 | met |\n"
+      "| --- | --- | --- | --- | --- | --- |\n";
+  for (const Row& row : rows(results, readers, big_mb)) {
+    if (!results.has("quox2", row.key) && !results.has("less", row.key)) continue;
+    Spread q = results.get("quox2", row.key), l = results.get("less", row.key);
+    std::string ratio =
+        q.runs > 0 && l.runs > 0 && l.median > 0 ? number(q.median / l.median, 2) : "—";
+    std::optional<bool> met = row.met(q, l);
+    std::string verdict = !met ? "" : *met ? "yes" : "**no**";
+    out += "| " + row.label + " | " + cell(results, "quox2", row) + " | " +
+           cell(results, "less", row) + " | " + ratio + " | " + row.goal + " | " + verdict + " |\n";
+  }
+  return out;
+}
+
+}  // namespace bench

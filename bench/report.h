@@ -1,0 +1,27 @@
+// The figures of all runs, and the one table made of them.
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "bench/stats.h"
+
+namespace bench {
+
+class Results {
+ public:
+  // One run's value of a figure for "quox2" or "less".
+  void add(const std::string& program, const std::string& key, double value);
+  bool has(const std::string& program, const std::string& key) const;
+  Spread get(const std::string& program, const std::string& key) const;
+
+ private:
+  std::map<std::string, std::vector<double>> values_;
+};
+
+// The table in Markdown: a row per figure with quox2, less, their ratio,
+// the goal and whether quox2 meets it. `readers` names the crowd's size.
+std::string format_table(const Results& results, int readers, double big_mb);
+
+}  // namespace bench

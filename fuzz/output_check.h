@@ -1,0 +1,23 @@
+// What the screen writer may send to the terminal: its own control
+// sequences and printable text, nothing that a cell's bytes could smuggle
+// through (no OSC or DCS string, no C1 control, no other control byte).
+#pragma once
+
+#include <string>
+
+// The allowed forms:
+//  - CSI with parameters of digits, ';' and '?' only, ending in one of the
+//    finals the writer's terminfo strings use (m H J K h l d G r t X b @ P L M
+//    A B C D S T);
+//  - ESC ( B, ESC ( 0 and ESC ) 0 (character sets), ESC 7 and ESC 8 (cursor
+//    save), ESC = and ESC > (keypad), ESC M (reverse index, which ncurses
+//    uses to scroll);
+//  - CR, LF and BS;
+//  - printable ASCII, and with `utf8` well-formed UTF-8 of characters that
+//    are printable in the current locale and not C1 controls.
+// Returns "" when every byte is one of these, else a description of the
+// first one that is not.
+std::string first_foreign_output(const std::string& bytes, bool utf8);
+
+// Runs the check on known good and bad output; aborts if it misjudges one.
+void output_check_self_test();
