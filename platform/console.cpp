@@ -195,11 +195,13 @@ int stdout_printf(const char* fmt, ...) {
 }
 
 void insline() {
+  console.line_moves++;
   scroll_down(console.win_left, console.cursor_y, console.win_right, console.win_bottom,
               console.attribute);
 }
 
 void delline() {
+  console.line_moves++;
   scroll_up(console.win_left, console.cursor_y, console.win_right, console.win_bottom,
             console.attribute);
 }

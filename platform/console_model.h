@@ -12,6 +12,7 @@ struct ConsoleModel {
   unsigned char attribute;                             // background * 16 + foreground
   int cursor_type;                                     // _NOCURSOR, _SOLIDCURSOR, _NORMALCURSOR
   int mouse_counter;                                   // the driver's cursor is drawn at 0
+  unsigned line_moves;  // counts insline and delline, so a writer can tell rows moved
 };
 
 extern ConsoleModel console;

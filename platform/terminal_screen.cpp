@@ -35,6 +35,7 @@ bool suspended = false;
 unsigned char shown[sizeof console.cells];  // what the terminal shows
 int shown_cursor_x = -1, shown_cursor_y = -1, shown_cursor_type = -1;
 bool redraw_all = true;
+unsigned shown_line_moves = 0;
 bool scrolling_allowed = true;  // off for a stream: nothing to tell it apart from output
 bool too_small = false;
 int origin_col = 0, origin_row = 0;
@@ -363,12 +364,11 @@ bool find_scroll(Scroll* best) {
   return best_rows > 0;
 }
 
+// The scrolling capabilities, read once per screen.
+std::string cap_csr, cap_cup, cap_ind, cap_ri;
+
 bool terminal_can_scroll() {
-  static int can = -1;
-  if (can < 0)
-    can = !terminal_string("csr").empty() && !terminal_string("ri").empty() &&
-          !terminal_string("ind").empty();
-  return can == 1;
+  return !cap_csr.empty() && !cap_ind.empty() && !cap_ri.empty();
 }
 
 // Moves rows on the terminal, and in every record of what it shows.
@@ -376,11 +376,11 @@ void scroll_terminal(const Scroll& s) {
   int top = origin_row + s.top, bottom = origin_row + s.bottom, rows, cols;
   getmaxyx(stdscr, rows, cols);
   (void)cols;
-  std::string bytes = tparm(const_cast<char*>(terminal_string("csr").c_str()), top, bottom);
-  bytes += tparm(const_cast<char*>(terminal_string("cup").c_str()), s.amount > 0 ? bottom : top, 0);
-  std::string step = terminal_string(s.amount > 0 ? "ind" : "ri");
+  std::string bytes = tparm(const_cast<char*>(cap_csr.c_str()), top, bottom);
+  bytes += tparm(const_cast<char*>(cap_cup.c_str()), s.amount > 0 ? bottom : top, 0);
+  const std::string& step = s.amount > 0 ? cap_ind : cap_ri;
   for (int i = 0; i < (s.amount > 0 ? s.amount : -s.amount); i++) bytes += step;
-  bytes += tparm(const_cast<char*>(terminal_string("csr").c_str()), 0, rows - 1);
+  bytes += tparm(const_cast<char*>(cap_csr.c_str()), 0, rows - 1);
   write_all(STDOUT_FILENO, bytes);
 
   for (WINDOW* w : {stdscr, curscr}) {
@@ -421,6 +421,10 @@ bool screen_open() {
   typeahead(-1);  // input is ours: ncurses must not look at it
   set_input_modes();
   def_prog_mode();
+  cap_csr = terminal_string("csr");
+  cap_cup = terminal_string("cup");
+  cap_ind = terminal_string("ind");
+  cap_ri = terminal_string("ri");
   init_colours();
   curs_set(0);
   measure();
@@ -477,7 +481,9 @@ void screen_present() {
   } else {
     if (redraw_all) werase(stdscr);
     Scroll scroll;
-    if (!redraw_all && scrolling_allowed && terminal_can_scroll() && find_scroll(&scroll))
+    // Rows can only have moved when the console moved lines since the last look.
+    if (!redraw_all && scrolling_allowed && console.line_moves != shown_line_moves &&
+        terminal_can_scroll() && find_scroll(&scroll))
       scroll_terminal(scroll);
     for (int y = 0; y < SCREEN_ROWS; y++)
       for (int x = 0; x < SCREEN_COLS; x++) {
@@ -487,6 +493,7 @@ void screen_present() {
       }
   }
   std::memcpy(shown, console.cells, sizeof shown);
+  shown_line_moves = console.line_moves;
   shown_cursor_x = console.cursor_x;
   shown_cursor_y = console.cursor_y;
   shown_cursor_type = console.cursor_type;

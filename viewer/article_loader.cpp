@@ -36,8 +36,8 @@ void read_piece(TextReader& in, char* ligne) {
   }
   int taken = 0;
   while (taken < kLineLimit - 1) {
-    int c = std::getc(in.file);
-    if (c == EOF || c == kCtrlZ) {  // a read error ends the data too
+    int c = getc_unlocked(in.file);  // one reader, one thread: no lock per byte
+    if (c == EOF || c == kCtrlZ) {   // a read error ends the data too
       in.end_met = true;
       break;
     }
