@@ -105,5 +105,13 @@ std::string terminal_string(const char* capname) {
   if (cur_term == nullptr) return "";
   char* s = tigetstr(const_cast<char*>(capname));
   if (s == nullptr || s == reinterpret_cast<char*>(-1)) return "";
-  return s;
+  // Padding ($<5>) is a delay for hardware terminals, written only through
+  // tputs; these strings are written as they stand, so it goes.
+  std::string text = s;
+  for (std::size_t at = text.find("$<"); at != std::string::npos; at = text.find("$<", at)) {
+    std::size_t end = text.find('>', at);
+    if (end == std::string::npos) break;
+    text.erase(at, end - at + 1);
+  }
+  return text;
 }

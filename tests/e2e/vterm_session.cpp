@@ -1,10 +1,12 @@
 #include "tests/e2e/vterm_session.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -14,7 +16,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <iterator>
 #include <stdexcept>
 
@@ -123,6 +128,60 @@ termios cooked_termios(bool utf8) {
   return t;
 }
 
+// The helpers of a job (see Job) wait here until the session ends.
+[[noreturn]] void hold(int hold_fd) {
+  // Nothing else stays open: the report pipe, above all, must reach its end.
+  if (hold_fd > 0) ::close_range(0, unsigned(hold_fd) - 1, 0);
+  ::close_range(unsigned(hold_fd) + 1, ~0U, 0);
+  char byte;
+  while (::read(hold_fd, &byte, 1) != 0 && errno == EINTR) {
+  }
+  ::_exit(0);
+}
+
+// In the child, on the terminal already made its controlling one: a helper
+// process gets a group of its own (the foreground one for a background job)
+// and a second helper joins the child's group, so that the group has a
+// member whose parent is in another group of the same session. Their
+// process ids go to pids_fd.
+void make_job(Job job, int hold_fd, int pids_fd) {
+  int sync[2];
+  if (::pipe(sync) < 0) ::_exit(126);
+  pid_t leader = ::getpid();
+  pid_t keeper = ::fork();
+  if (keeper < 0) ::_exit(126);
+  if (keeper == 0) {
+    // The helpers never stop, so they always see the end of the hold pipe;
+    // ignoring SIGTTOU also lets the keeper set the foreground from behind.
+    for (int sig : {SIGTSTP, SIGTTIN, SIGTTOU}) ::signal(sig, SIG_IGN);
+    ::setpgid(0, 0);
+    if (job == Job::kBackground) ::tcsetpgrp(STDIN_FILENO, ::getpid());
+    pid_t member = ::fork();
+    if (member == 0) {
+      ::setpgid(0, leader);
+      ssize_t ignored = ::write(sync[1], "j", 1);
+      (void)ignored;
+      hold(hold_fd);
+    }
+    pid_t pids[2] = {::getpid(), member};
+    ssize_t ignored = ::write(pids_fd, pids, sizeof pids);
+    (void)ignored;
+    hold(hold_fd);
+  }
+  char byte;
+  while (::read(sync[0], &byte, 1) < 0 && errno == EINTR) {
+  }
+  ::close(sync[0]);
+  ::close(sync[1]);
+}
+
+std::chrono::nanoseconds cpu_of(const rusage& usage) {
+  using std::chrono::microseconds;
+  using std::chrono::seconds;
+  return seconds(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+         microseconds(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
+}
+
 int ms_until(Clock::time_point deadline) {
   auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
   // Round up so a poll never returns just before the deadline and spins.
@@ -140,8 +199,15 @@ VtermSession::~VtermSession() {
     while (::waitpid(pid_, &st, 0) < 0 && errno == EINTR) {
     }
   }
-  for (int fd : {master_, slave_, pidfd_})
+  for (int fd : {master_, slave_, pidfd_, job_hold_})
     if (fd >= 0) ::close(fd);
+  // Without their hold pipe the job's helpers end; the program has ended,
+  // so they are our children now.
+  for (pid_t helper : helpers_) {
+    int st = 0;
+    while (helper > 0 && ::waitpid(helper, &st, 0) < 0 && errno == EINTR) {
+    }
+  }
   if (vt_ != nullptr) vterm_free(vt_);
 }
 
@@ -153,6 +219,7 @@ void VtermSession::start(const StartOptions& options) {
 
   vt_ = vterm_new(options.rows, options.cols);
   vterm_set_utf8(vt_, utf8);
+  utf8_ = utf8;
   vterm_output_set_callback(vt_, &VtermSession::on_output, this);
   screen_ = vterm_obtain_screen(vt_);
   vterm_screen_enable_altscreen(screen_, 1);
@@ -200,31 +267,62 @@ void VtermSession::spawn(const StartOptions& options) {
   argv.push_back(nullptr);
   const char* cwd = options.cwd.empty() ? nullptr : options.cwd.c_str();
 
+  sigset_t blocked;
+  sigemptyset(&blocked);
+  for (int sig : options.blocked_signals) sigaddset(&blocked, sig);
+  const std::vector<int>& ignored = options.ignored_signals;
+  // A plain value and a flag: GCC cannot see through an optional across fork.
+  bool as_user = ::geteuid() == 0 && options.uid.has_value();
+  uid_t uid = as_user ? *options.uid : 0;
+
   int report[2];  // carries errno from a failed chdir or exec
   if (::pipe2(report, O_CLOEXEC) < 0) throw sys_error("pipe2");
+  int hold[2] = {-1, -1}, helpers[2] = {-1, -1};
+  if (options.job != Job::kSessionLeader) {
+    if (::pipe2(hold, O_CLOEXEC) < 0 || ::pipe2(helpers, O_CLOEXEC) < 0) throw sys_error("pipe2");
+    // The helpers outlive the program; as its orphans they come back here
+    // to be reaped, rather than to an init that may never reap them.
+    ::prctl(PR_SET_CHILD_SUBREAPER, 1);
+  }
   pid_t pid = ::fork();
   if (pid < 0) throw sys_error("fork");
   if (pid == 0) {
     ::close(report[0]);
     ::close(master_);
+    for (int fd : {hold[1], helpers[0]})
+      if (fd >= 0) ::close(fd);
     if (::login_tty(slave_) < 0) ::_exit(126);
+    if (options.job != Job::kSessionLeader) make_job(options.job, hold[0], helpers[1]);
+    for (int fd : {hold[0], helpers[1]})
+      if (fd >= 0) ::close(fd);
     if (report[1] > 3) ::close_range(3, report[1] - 1, 0);
     ::close_range(report[1] + 1, ~0U, 0);
     struct sigaction dfl {};
     dfl.sa_handler = SIG_DFL;
     for (int sig = 1; sig < NSIG; ++sig) ::sigaction(sig, &dfl, nullptr);
-    sigset_t none;
-    sigemptyset(&none);
-    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    for (int sig : ignored) ::signal(sig, SIG_IGN);
+    ::sigprocmask(SIG_SETMASK, &blocked, nullptr);
     rlimit no_core{0, 0};
     ::setrlimit(RLIMIT_CORE, &no_core);  // a test's SIGQUIT leaves no core file
+    if (as_user && (::setgroups(0, nullptr) < 0 || ::setgid(uid) < 0 || ::setuid(uid) < 0))
+      ::_exit(126);
     if (cwd == nullptr || ::chdir(cwd) == 0) ::execve(argv[0], argv.data(), envp.data());
     int err = errno;
-    ssize_t ignored = ::write(report[1], &err, sizeof err);
-    (void)ignored;
+    ssize_t unused = ::write(report[1], &err, sizeof err);
+    (void)unused;
     ::_exit(127);
   }
   ::close(report[1]);
+  for (int fd : {hold[0], helpers[1]})
+    if (fd >= 0) ::close(fd);
+  job_hold_ = hold[1];
+  if (helpers[0] >= 0) {
+    ssize_t got_pids;
+    while ((got_pids = ::read(helpers[0], helpers_, sizeof helpers_)) < 0 && errno == EINTR) {
+    }
+    if (got_pids != ssize_t(sizeof helpers_)) helpers_[0] = helpers_[1] = -1;
+    ::close(helpers[0]);
+  }
   pid_ = pid;
   started_at_ = Clock::now();
   int err = 0;
@@ -234,8 +332,9 @@ void VtermSession::spawn(const StartOptions& options) {
   ::close(report[0]);
   if (got > 0) {
     int st = 0;
-    ::waitpid(pid_, &st, 0);
-    status_ = st;
+    rusage usage{};
+    ::wait4(pid_, &st, 0, &usage);
+    record_status(st, usage);
     throw std::runtime_error("cannot run " + options.argv[0] + ": " + std::strerror(err));
   }
   // -1 on old kernels: the end of the program is then polled for.
@@ -297,9 +396,67 @@ void VtermSession::feed(const char* data, size_t len) {
   feeding_offset_ = chunk.offset;
   feeding_at_ = chunk.at;
   track_cursor(data, len, chunk.offset, chunk.at);
-  vterm_input_write(vt_, data, len);
+  std::string shown = expand_repeats(data, len);
+  vterm_input_write(vt_, shown.data(), shown.size());
   vterm_screen_flush_damage(screen_);
   flush_input();  // answers to queries go back at once
+}
+
+std::string VtermSession::expand_repeats(const char* data, size_t len) {
+  std::string out;
+  out.reserve(len);
+  for (size_t i = 0; i < len; ++i) {
+    unsigned char c = (unsigned char)data[i];
+    switch (rep_parse_) {
+      case Parse::kGround:
+        if (c == 0x1B) {
+          rep_parse_ = Parse::kEscape;
+          rep_held_.assign(1, char(c));
+          continue;
+        }
+        if (c >= 0x20 && c != 0x7F) {
+          if (!utf8_ || c < 0x80 || c >= 0xC0) last_char_.clear();
+          last_char_ += char(c);  // UTF-8 continuation bytes join their character
+        }
+        out += char(c);
+        continue;
+      case Parse::kEscape:
+        rep_held_ += char(c);
+        if (c == '[') {
+          rep_parse_ = Parse::kCsi;
+          continue;
+        }
+        rep_parse_ = (c == ']' || c == 'P' || c == 'X' || c == '^' || c == '_') ? Parse::kString
+                                                                                : Parse::kGround;
+        if (c >= 0x20 && c < 0x30) {
+          rep_parse_ = Parse::kEscape;  // an intermediate: the final byte follows
+          continue;
+        }
+        out += rep_held_;
+        continue;
+      case Parse::kCsi:
+        rep_held_ += char(c);
+        if (c < 0x40 || c >= 0x7F) continue;  // parameters, intermediates, C0 controls
+        rep_parse_ = Parse::kGround;
+        if (c == 'b' && rep_held_.find_first_not_of("0123456789", 2) == rep_held_.size() - 1) {
+          long n = rep_held_.size() > 3 ? std::atol(rep_held_.c_str() + 2) : 1;
+          for (long k = 0; k < std::min(n, 65535L); ++k) out += last_char_;
+        } else {
+          out += rep_held_;
+        }
+        continue;
+      case Parse::kString:
+        out += char(c);
+        if (c == 0x07) rep_parse_ = Parse::kGround;
+        if (c == 0x1B) {
+          rep_parse_ = Parse::kEscape;  // ST, or a new sequence ending the string
+          rep_held_.assign(1, char(c));
+          out.pop_back();
+        }
+        continue;
+    }
+  }
+  return out;
 }
 
 void VtermSession::track_cursor(const char* data, size_t len, size_t offset, Clock::time_point at) {
@@ -380,15 +537,72 @@ void VtermSession::flush_input() {
 
 bool VtermSession::reap() {
   int st = 0;
-  pid_t got = ::waitpid(pid_, &st, WNOHANG);
+  rusage usage{};
+  pid_t got = ::wait4(pid_, &st, WNOHANG, &usage);
   if (got != pid_) return false;
-  status_ = st;
+  record_status(st, usage);
+  drain();  // the terminal stays open on our side, so nothing written is lost
+  return true;
+}
+
+void VtermSession::record_status(int status, const rusage& usage) {
+  status_ = status;
+  stopped_ = false;
+  cpu_at_exit_ = cpu_of(usage);
   if (pidfd_ >= 0) {
     ::close(pidfd_);
     pidfd_ = -1;
   }
-  drain();  // the terminal stays open on our side, so nothing written is lost
-  return true;
+}
+
+bool VtermSession::wait_stopped(int timeout_ms) {
+  auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
+  while (running() && !stopped_) {
+    int st = 0;
+    rusage usage{};
+    pid_t got = ::wait4(pid_, &st, WNOHANG | WUNTRACED, &usage);
+    if (got == pid_ && WIFSTOPPED(st)) {
+      stopped_ = true;
+      stop_signal_ = WSTOPSIG(st);
+    } else if (got == pid_) {
+      record_status(st, usage);
+      drain();
+    } else if (Clock::now() >= deadline) {
+      break;
+    } else {
+      // No notice comes for a stop: look again soon.
+      step(std::min(deadline, Clock::now() + std::chrono::milliseconds(kExitPollMs)));
+    }
+  }
+  return stopped_;
+}
+
+std::optional<std::chrono::nanoseconds> VtermSession::cpu_time() const {
+  if (status_) return cpu_at_exit_;
+  if (pid_ <= 0) return std::nullopt;
+  std::string dir = "/proc/" + std::to_string(pid_);
+  // Nanoseconds on the CPU, where the kernel keeps scheduler statistics.
+  if (FILE* f = std::fopen((dir + "/schedstat").c_str(), "r")) {
+    unsigned long long ns = 0;
+    int got = std::fscanf(f, "%llu", &ns);
+    std::fclose(f);
+    if (got == 1) return std::chrono::nanoseconds(ns);
+  }
+  // Otherwise utime and stime, fields 14 and 15, in clock ticks.
+  FILE* f = std::fopen((dir + "/stat").c_str(), "r");
+  if (f == nullptr) return std::nullopt;
+  char buf[1024];
+  size_t n = std::fread(buf, 1, sizeof buf - 1, f);
+  std::fclose(f);
+  buf[n] = '\0';
+  const char* after_name = std::strrchr(buf, ')');  // the name may hold blanks
+  unsigned long long utime = 0, stime = 0;
+  if (after_name == nullptr ||
+      std::sscanf(after_name + 1, " %*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %llu %llu", &utime,
+                  &stime) != 2)
+    return std::nullopt;
+  long hz = ::sysconf(_SC_CLK_TCK);
+  return std::chrono::nanoseconds((utime + stime) * 1000000000ULL / (unsigned long long)hz);
 }
 
 void VtermSession::pump(int ms) {
@@ -414,6 +628,16 @@ bool VtermSession::wait_for_text(const std::string& needle, int timeout_ms) {
   return wait_until([&] { return screen_contains(needle); }, timeout_ms);
 }
 
+bool VtermSession::settle(int quiet_ms, int timeout_ms) {
+  auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
+  for (;;) {
+    size_t before = log_.size();
+    pump(quiet_ms);
+    if (log_.size() == before || !running()) return true;
+    if (Clock::now() >= deadline) return false;
+  }
+}
+
 bool VtermSession::wait_for_log(const std::string& needle, int timeout_ms) {
   return wait_until([&] { return log_.find(needle) != std::string::npos; }, timeout_ms);
 }
@@ -433,6 +657,37 @@ void VtermSession::send(const std::string& bytes) {
   if (!to_program_.empty()) throw std::runtime_error("the program does not read its input");
 }
 
+void VtermSession::scribble(const std::string& bytes) {
+  vterm_input_write(vt_, bytes.data(), bytes.size());
+  vterm_screen_flush_damage(screen_);
+}
+
+void VtermSession::send_unread(const std::string& bytes) {
+  if (master_ < 0) throw std::logic_error("the terminal is closed");
+  size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t put = ::write(master_, bytes.data() + done, bytes.size() - done);
+    if (put > 0) {
+      done += size_t(put);
+    } else if (put < 0 && errno == EINTR) {
+      continue;
+    } else {
+      throw std::runtime_error("the terminal's input buffer is full");
+    }
+  }
+}
+
+size_t VtermSession::unread_output() const {
+  int n = 0;
+  if (master_ < 0 || ::ioctl(master_, FIONREAD, &n) < 0) return 0;
+  return size_t(n);
+}
+
+void VtermSession::stall(int ms) {
+  auto deadline = Clock::now() + std::chrono::milliseconds(ms);
+  while (Clock::now() < deadline) ::poll(nullptr, 0, ms_until(deadline));
+}
+
 void VtermSession::resize(int cols, int rows) {
   // The emulator first, so output drawn for the new size lands on it.
   vterm_set_size(vt_, rows, cols);
@@ -446,6 +701,7 @@ void VtermSession::resize(int cols, int rows) {
 void VtermSession::signal(int sig) {
   if (!running()) throw std::logic_error("the program has ended");
   if (::kill(pid_, sig) < 0) throw sys_error("kill");
+  if (sig == SIGCONT) stopped_ = false;
 }
 
 void VtermSession::close_master() {
@@ -600,6 +856,46 @@ int VtermSession::on_pushline(int cols, const VTermScreenCell* cells, void* user
 
 void VtermSession::on_output(const char* s, size_t len, void* user) {
   static_cast<VtermSession*>(user)->to_program_.append(s, len);
+}
+
+std::string not_restored(const VtermSession& s) {
+  std::string out;
+  if (s.altscreen()) out += "still on the alternate screen\n";
+  if (s.mouse_mode() != VTERM_PROP_MOUSE_NONE)
+    out += "mouse reporting left on (mode " + std::to_string(s.mouse_mode()) + ")\n";
+  if (!s.cursor_visible()) out += "cursor left hidden\n";
+  std::optional<termios> now = s.termios_now();
+  if (!now) {
+    out += "terminal modes unreadable\n";
+  } else {
+    out += termios_diff(s.termios_before(), *now);
+  }
+  std::optional<int> flags = s.fd_flags_now();
+  if (flags != s.fd_flags_before()) {
+    char text[80];
+    std::snprintf(text, sizeof text, "open-file flags 0%o -> 0%o\n", unsigned(s.fd_flags_before()),
+                  unsigned(flags.value_or(-1)));
+    out += text;
+  }
+  return out;
+}
+
+TempDir::TempDir() {
+  path_ = std::filesystem::temp_directory_path().string() + "/quox2-e2e-XXXXXX";
+  if (::mkdtemp(path_.data()) == nullptr) throw sys_error("mkdtemp");
+}
+
+TempDir::~TempDir() {
+  std::error_code ignored;
+  std::filesystem::permissions(path_, std::filesystem::perms::owner_all,
+                               std::filesystem::perm_options::add, ignored);
+  std::filesystem::remove_all(path_, ignored);
+}
+
+void TempDir::write(const std::string& name, const std::string& bytes) const {
+  std::ofstream out(file(name), std::ios::binary);
+  out << bytes;
+  if (!out.flush()) throw std::runtime_error("cannot write " + file(name));
 }
 
 std::string strip_escapes(const std::string& bytes) {

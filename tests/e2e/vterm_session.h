@@ -3,6 +3,7 @@
 // back the emulator's cells, cursor and modes, the raw bytes and when they came.
 #pragma once
 
+#include <sys/resource.h>
 #include <sys/types.h>
 #include <termios.h>
 #include <vterm.h>
@@ -60,6 +61,19 @@ struct PropChange {
   Clock::time_point at;
 };
 
+// How the program sits in the terminal's session.
+enum class Job {
+  // Its own session, as login_tty makes it; its process group is then
+  // orphaned, so the kernel discards the stops a terminal would cause.
+  kSessionLeader,
+  // A shell's foreground job: a helper process of the same session keeps
+  // the group from being orphaned, so Ctrl-Z and SIGTTIN can stop it.
+  kForeground,
+  // The same, with the helper's group in the foreground: the program's
+  // reads get SIGTTIN and its mode changes SIGTTOU.
+  kBackground,
+};
+
 struct StartOptions {
   std::vector<std::string> argv;  // argv[0] is the path run, as is
   // Applied over the inherited environment after the defaults
@@ -69,6 +83,12 @@ struct StartOptions {
   std::string cwd;  // empty: the test's own
   int cols = 80;
   int rows = 25;
+  Job job = Job::kSessionLeader;
+  // As whoever starts the program may leave them: ignored (a shell's
+  // `trap '' HUP`, nohup) or blocked in the signal mask.
+  std::vector<int> ignored_signals{};
+  std::vector<int> blocked_signals{};
+  std::optional<uid_t> uid{};  // run as this user; needs root, ignored otherwise
 };
 
 class VtermSession {
@@ -88,11 +108,29 @@ class VtermSession {
   // Returns early once the program has ended and all its output is read.
   bool wait_until(const std::function<bool()>& pred, int timeout_ms = kDefaultTimeoutMs);
   bool wait_for_text(const std::string& needle, int timeout_ms = kDefaultTimeoutMs);
+  // Pumps until the program has written nothing for quiet_ms, it has ended
+  // or timeout_ms passes; says whether it went quiet.
+  bool settle(int quiet_ms = 150, int timeout_ms = 10000);
   bool wait_for_log(const std::string& needle, int timeout_ms = kDefaultTimeoutMs);
   // The wait status once the program has ended, pumping meanwhile.
   std::optional<int> wait_exit(int timeout_ms = kDefaultTimeoutMs);
 
   void send(const std::string& bytes);
+  // Bytes drawn onto the emulator's screen by someone else sharing the
+  // terminal (the shell, while the program is stopped); not in log().
+  void scribble(const std::string& bytes);
+  // Types bytes without reading any output meanwhile (a terminal that has
+  // stopped reading); throws when they do not fit in the terminal's buffer.
+  void send_unread(const std::string& bytes);
+  // Bytes the program has written that have not been read yet.
+  size_t unread_output() const;
+  // A terminal that has stopped reading: nothing is read for ms milliseconds,
+  // so the program's writes block once the terminal's buffer is full.
+  void stall(int ms);
+  // Pumps until the program is stopped (true) or ends or timeout_ms passes.
+  bool wait_stopped(int timeout_ms = kDefaultTimeoutMs);
+  bool stopped() const { return stopped_; }
+  int stop_signal() const { return stop_signal_; }  // what stopped it last
   void resize(int cols, int rows);
   void signal(int sig);
   void close_master();  // the terminal goes away: a hang-up
@@ -129,6 +167,9 @@ class VtermSession {
   std::optional<int> fd_flags_now() const;
   int fd_flags_before() const { return fd_flags_before_; }
 
+  // The CPU time the program has used so far (all of it once it has ended).
+  std::optional<std::chrono::nanoseconds> cpu_time() const;
+
   pid_t pid() const { return pid_; }
   bool running() const { return pid_ > 0 && !status_; }
   std::optional<int> exit_status() const { return status_; }
@@ -141,6 +182,7 @@ class VtermSession {
 
   void open_terminal(const StartOptions& options, bool utf8);
   void spawn(const StartOptions& options);
+  void record_status(int status, const struct rusage& usage);
   bool step(Clock::time_point deadline);
   bool drain();
   void feed(const char* data, size_t len);
@@ -154,8 +196,13 @@ class VtermSession {
   VTerm* vt_ = nullptr;
   VTermScreen* screen_ = nullptr;
   int master_ = -1, slave_ = -1, pidfd_ = -1;
+  int job_hold_ = -1;            // the job helpers live until this is closed
+  pid_t helpers_[2] = {-1, -1};  // and these are they
   pid_t pid_ = -1;
   std::optional<int> status_;
+  bool stopped_ = false;
+  int stop_signal_ = 0;
+  std::chrono::nanoseconds cpu_at_exit_{0};
   Clock::time_point started_at_;
 
   std::string log_;
@@ -169,6 +216,15 @@ class VtermSession {
   // followed here from the bytes, across chunk boundaries.
   enum class Parse { kGround, kEscape, kCsi, kString } parse_ = Parse::kGround;
   std::string csi_params_;
+  // libvterm 0.1.4 loses the character that follows a repeat (REP, CSI n b)
+  // ending in the last column, so repeats are spelled out before it sees
+  // them, as xterm shows them.
+  std::string expand_repeats(const char* data, size_t len);
+  Parse rep_parse_ = Parse::kGround;
+  std::string rep_held_;   // an escape sequence not yet passed on
+  std::string last_char_;  // the last graphic character, for REP
+  bool utf8_ = true;
+
   bool cursor_visible_ = true;
   bool altscreen_ = false;
   int mouse_mode_ = VTERM_PROP_MOUSE_NONE;
@@ -179,6 +235,26 @@ class VtermSession {
 
   termios termios_before_{};
   int fd_flags_before_ = 0;
+};
+
+// What of the terminal is not as it was before the program ran: its modes
+// (termios, the open-file flags), the cursor's visibility, the normal
+// screen, mouse reporting. Empty when all of it is back.
+std::string not_restored(const VtermSession& s);
+
+// A directory of its own for one test, removed with all it holds.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::string& path() const { return path_; }
+  std::string file(const std::string& name) const { return path_ + "/" + name; }
+  void write(const std::string& name, const std::string& bytes) const;
+
+ private:
+  std::string path_;
 };
 
 // The bytes with escape sequences (CSI, OSC, charset and other two-byte
