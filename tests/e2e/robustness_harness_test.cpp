@@ -134,8 +134,11 @@ TEST_P(InheritedSignals, ReachTheProgram) {
   unsigned long long want_ignored = 0, want_blocked = 0;
   for (int sig : GetParam().ignored) want_ignored |= mask_bit(sig);
   for (int sig : GetParam().blocked) want_blocked |= mask_bit(sig);
-  EXPECT_EQ(ignored, want_ignored) << s.screen_text();
-  EXPECT_EQ(blocked, want_blocked) << s.screen_text();
+  // Only the classic signals: the C library keeps 32 and 33 for itself, so
+  // no program can reset them, and some launchers leave them ignored.
+  const unsigned long long classic = (1ULL << 31) - 1;
+  EXPECT_EQ(ignored & classic, want_ignored) << s.screen_text();
+  EXPECT_EQ(blocked & classic, want_blocked) << s.screen_text();
 }
 
 INSTANTIATE_TEST_SUITE_P(
