@@ -19,20 +19,11 @@
 #include <string>
 #include <vector>
 
+#include "tests/e2e/robustness_helpers.h"
 #include "tests/e2e/vterm_session.h"
 
 namespace e2e {
 namespace {
-
-const std::string kIssueDir = std::string(QUOX2_SOURCE_DIR) + "/issue";
-
-template <typename Case>
-requires requires(const Case& c) {
-  c.name;
-}
-void PrintTo(const Case& c, std::ostream* os) {
-  *os << c.name;
-}
 
 StartOptions quox2() {
   StartOptions o;
@@ -41,27 +32,8 @@ StartOptions quox2() {
   return o;
 }
 
-std::string describe(int status) {
-  if (WIFEXITED(status)) return "exit " + std::to_string(WEXITSTATUS(status));
-  if (WIFSIGNALED(status)) return std::string("signal ") + strsignal(WTERMSIG(status));
-  return "status " + std::to_string(status);
-}
-
 double ms_since(Clock::time_point start) {
   return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-double cpu_ms(const VtermSession& s) {
-  auto cpu = s.cpu_time().value_or(std::chrono::nanoseconds(0));
-  return std::chrono::duration<double, std::milli>(cpu).count();
-}
-
-// A measured value, shown in the output and kept in the XML report.
-void measured(const std::string& key, double value, const char* unit) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.1f", value);
-  testing::Test::RecordProperty(key, text);
-  std::printf("[ MEASURED ] %s = %s %s\n", key.c_str(), text, unit);
 }
 
 // The two screens by their status rows, which no article text can imitate.
@@ -70,22 +42,6 @@ bool in_menu(const VtermSession& s) {
 }
 bool in_viewer(const VtermSession& s) {
   return s.rows() >= 25 && s.row_text(25).find("to advance line") != std::string::npos;
-}
-const char* const kExitQuestion = "exit quoxmerindal magazine [Y/n] :";
-
-// The row of the list (17 to 23) drawn brighter than all the others, or 0.
-int highlighted_row(const VtermSession& s) {
-  auto light = [&](int row) {
-    Color c = s.cell(5, row).fg;
-    return c.r + c.g + c.b;
-  };
-  for (int row = 17; row <= 23; row++) {
-    bool brightest = true;
-    for (int other = 17; other <= 23; other++)
-      brightest &= other == row || light(other) < light(row);
-    if (brightest) return row;
-  }
-  return 0;
 }
 
 // Every cell, characters and colours, as one comparable text per row.
@@ -233,17 +189,6 @@ INSTANTIATE_TEST_SUITE_P(Faults, SignalKeyTyped,
 
 // The same inside a real multiplexer: after the signal, tmux reports the
 // pane back on its normal screen, without mouse reporting, cursor on.
-
-std::string tmux_query(const std::string& socket, const std::string& format) {
-  std::string out = "/tmp/" + socket + ".out";
-  std::string command = "tmux -L " + socket + " " + format + " > " + out + " 2>/dev/null";
-  if (std::system(command.c_str()) != 0) return "(tmux failed)";
-  std::ifstream in(out);
-  std::stringstream text;
-  text << in.rdbuf();
-  std::remove(out.c_str());
-  return text.str();
-}
 
 // The one child of a process, from /proc.
 pid_t only_child(pid_t parent) {

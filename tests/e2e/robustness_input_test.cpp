@@ -21,40 +21,19 @@
 #include <string>
 #include <vector>
 
+#include "tests/e2e/robustness_helpers.h"
 #include "tests/e2e/vterm_session.h"
 
 namespace e2e {
 namespace {
 
-const std::string kIssueDir = std::string(QUOX2_SOURCE_DIR) + "/issue";
 const std::string kMissingFile = "error! enable to open QUOX02.DAT.";
-
-template <typename Case>
-requires requires(const Case& c) {
-  c.name;
-}
-void PrintTo(const Case& c, std::ostream* os) {
-  *os << c.name;
-}
 
 StartOptions quox2(const std::string& dir) {
   StartOptions o;
   o.argv = {QUOX2_BINARY};
   o.cwd = dir;
   return o;
-}
-
-std::string describe(int status) {
-  if (WIFEXITED(status)) return "exit " + std::to_string(WEXITSTATUS(status));
-  if (WIFSIGNALED(status)) return std::string("signal ") + strsignal(WTERMSIG(status));
-  return "status " + std::to_string(status);
-}
-
-void measured(const std::string& key, double value, const char* unit) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.1f", value);
-  testing::Test::RecordProperty(key, text);
-  std::printf("[ MEASURED ] %s = %s %s\n", key.c_str(), text, unit);
 }
 
 bool status_has(const VtermSession& s, const char* text) {
@@ -65,22 +44,6 @@ bool in_menu(const VtermSession& s) {
 }
 bool in_viewer(const VtermSession& s) {
   return status_has(s, "to advance line");
-}
-const char* const kExitQuestion = "exit quoxmerindal magazine [Y/n] :";
-
-// The row of the list (17 to 23) drawn brighter than all the others, or 0.
-int highlighted_row(const VtermSession& s) {
-  auto light = [&](int row) {
-    Color c = s.cell(5, row).fg;
-    return c.r + c.g + c.b;
-  };
-  for (int row = 17; row <= 23; row++) {
-    bool brightest = true;
-    for (int other = 17; other <= 23; other++)
-      brightest &= other == row || light(other) < light(row);
-    if (brightest) return row;
-  }
-  return 0;
 }
 
 // The viewer's "line <bottom> of <lines>", or -1 when not shown.
@@ -499,19 +462,6 @@ INSTANTIATE_TEST_SUITE_P(Input, HostileDataFile,
                          testing::Values(HostileCase{"utf8_locale", "C.UTF-8"},
                                          HostileCase{"c_locale", "C"}),
                          [](const auto& info) { return std::string(info.param.name); });
-
-// The same file read in a tmux pane: tmux keeps the pane's title, its
-// clipboard buffers and its modes, and reports them.
-std::string tmux_query(const std::string& socket, const std::string& format) {
-  std::string out = "/tmp/" + socket + ".out";
-  std::string command = "tmux -L " + socket + " " + format + " > " + out + " 2>/dev/null";
-  if (std::system(command.c_str()) != 0) return "(tmux failed)";
-  std::ifstream in(out);
-  std::stringstream text;
-  text << in.rdbuf();
-  std::remove(out.c_str());
-  return text.str();
-}
 
 TEST(HostileDataFileInTmux, LeavesThePaneTitleClipboardAndModesAlone) {
   if (access("/usr/bin/tmux", X_OK) != 0) GTEST_SKIP() << "tmux is not installed";

@@ -16,20 +16,11 @@
 #include <string>
 #include <vector>
 
+#include "tests/e2e/robustness_helpers.h"
 #include "tests/e2e/vterm_session.h"
 
 namespace e2e {
 namespace {
-
-const std::string kIssueDir = std::string(QUOX2_SOURCE_DIR) + "/issue";
-
-template <typename Case>
-requires requires(const Case& c) {
-  c.name;
-}
-void PrintTo(const Case& c, std::ostream* os) {
-  *os << c.name;
-}
 
 StartOptions quox2(const std::string& dir, std::vector<std::string> args = {}) {
   StartOptions o;
@@ -37,24 +28,6 @@ StartOptions quox2(const std::string& dir, std::vector<std::string> args = {}) {
   o.argv.insert(o.argv.end(), args.begin(), args.end());
   o.cwd = dir;
   return o;
-}
-
-std::string describe(int status) {
-  if (WIFEXITED(status)) return "exit " + std::to_string(WEXITSTATUS(status));
-  if (WIFSIGNALED(status)) return std::string("signal ") + strsignal(WTERMSIG(status));
-  return "status " + std::to_string(status);
-}
-
-void measured(const std::string& key, double value, const char* unit) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.1f", value);
-  testing::Test::RecordProperty(key, text);
-  std::printf("[ MEASURED ] %s = %s %s\n", key.c_str(), text, unit);
-}
-
-double cpu_ms(const VtermSession& s) {
-  auto cpu = s.cpu_time().value_or(std::chrono::nanoseconds(0));
-  return std::chrono::duration<double, std::milli>(cpu).count();
 }
 
 // The screens by their status rows, on the 80 x 25 screen at (col0, row0).

@@ -1,0 +1,80 @@
+// What the robustness tests share: where the bundled issue is, how a case
+// prints, how a wait status and a measurement are told, and reading a tmux
+// format. Each test file includes it into its own unnamed namespace.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <ostream>
+#include <sstream>
+#include <string>
+
+#include "tests/e2e/vterm_session.h"
+
+namespace e2e {
+namespace {
+
+const std::string kIssueDir = std::string(QUOX2_SOURCE_DIR) + "/issue";
+const char* const kExitQuestion = "exit quoxmerindal magazine [Y/n] :";
+
+template <typename Case>
+requires requires(const Case& c) {
+  c.name;
+}
+void PrintTo(const Case& c, std::ostream* os) {
+  *os << c.name;
+}
+
+inline double cpu_ms(const VtermSession& s) {
+  auto cpu = s.cpu_time().value_or(std::chrono::nanoseconds(0));
+  return std::chrono::duration<double, std::milli>(cpu).count();
+}
+
+inline std::string describe(int status) {
+  if (WIFEXITED(status)) return "exit " + std::to_string(WEXITSTATUS(status));
+  if (WIFSIGNALED(status)) return std::string("signal ") + strsignal(WTERMSIG(status));
+  return "status " + std::to_string(status);
+}
+
+// The row of the list (17 to 23) drawn brighter than all the others, or 0.
+inline int highlighted_row(const VtermSession& s) {
+  auto light = [&](int row) {
+    Color c = s.cell(5, row).fg;
+    return c.r + c.g + c.b;
+  };
+  for (int row = 17; row <= 23; row++) {
+    bool brightest = true;
+    for (int other = 17; other <= 23; other++)
+      brightest &= other == row || light(other) < light(row);
+    if (brightest) return row;
+  }
+  return 0;
+}
+
+// A measured value, shown in the output and kept in the XML report.
+inline void measured(const std::string& key, double value, const char* unit) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f", value);
+  testing::Test::RecordProperty(key, text);
+  std::printf("[ MEASURED ] %s = %s %s\n", key.c_str(), text, unit);
+}
+
+inline std::string tmux_query(const std::string& socket, const std::string& format) {
+  std::string out = "/tmp/" + socket + ".out";
+  std::string command = "tmux -L " + socket + " " + format + " > " + out + " 2>/dev/null";
+  if (std::system(command.c_str()) != 0) return "(tmux failed)";
+  std::ifstream in(out);
+  std::stringstream text;
+  text << in.rdbuf();
+  std::remove(out.c_str());
+  return text.str();
+}
+
+}  // namespace
+}  // namespace e2e
