@@ -396,7 +396,25 @@ void VtermSession::feed(const char* data, size_t len) {
   feeding_offset_ = chunk.offset;
   feeding_at_ = chunk.at;
   track_cursor(data, len, chunk.offset, chunk.at);
-  std::string shown = expand_repeats(data, len);
+  // libvterm 0.1.4 shows a UTF-8 character split between two writes as
+  // replacement characters, so the end of an unfinished one waits.
+  std::string shown = utf8_held_ + expand_repeats(data, len);
+  utf8_held_.clear();
+  if (utf8_) {
+    size_t start = shown.size(), continuation = 0;
+    while (start > 0 && continuation < 3 && ((unsigned char)shown[start - 1] & 0xC0) == 0x80) {
+      --start;
+      ++continuation;
+    }
+    if (start > 0) {
+      unsigned char lead = (unsigned char)shown[start - 1];
+      size_t need = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+      if (need > 1 && continuation + 1 < need) {
+        utf8_held_ = shown.substr(start - 1);
+        shown.resize(start - 1);
+      }
+    }
+  }
   vterm_input_write(vt_, shown.data(), shown.size());
   vterm_screen_flush_damage(screen_);
   flush_input();  // answers to queries go back at once

@@ -222,6 +222,7 @@ class VtermSession {
   std::string expand_repeats(const char* data, size_t len);
   Parse rep_parse_ = Parse::kGround;
   std::string rep_held_;   // an escape sequence not yet passed on
+  std::string utf8_held_;  // a character cut by the end of a read, for the next one
   std::string last_char_;  // the last graphic character, for REP
   bool utf8_ = true;
 
