@@ -25,7 +25,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 const Clock::time_point started = Clock::now();
 
-const std::size_t kMaxQueuedKeys = 64;  // typed ahead beyond this is dropped
+const std::size_t kMaxQueuedKeys = 64;  // keys typed ahead, at the most
 const int kBellsPerSecond = 4;
 const std::size_t kMaxPendingBytes = 4096;  // beyond what the decoder waits for
 
@@ -62,7 +62,9 @@ void setup() {
 
 void take_event(const InputEvent& ev) {
   if (ev.kind == INPUT_KEY) {
-    if (keys.size() < kMaxQueuedKeys) keys.push_back(ev.key);
+    // A flood (a paste) keeps its newest keys: what was typed last counts.
+    if (keys.size() == kMaxQueuedKeys) keys.pop_front();
+    keys.push_back(ev.key);
   } else if (ev.kind == INPUT_MOUSE && terminal_info().mouse) {
     int col = ev.col - screen_origin_col(), row = ev.row - screen_origin_row();
     col = col < 1 ? 1 : col > SCREEN_COLS ? SCREEN_COLS : col;
