@@ -14,6 +14,8 @@
 #include <iterator>
 #include <stdexcept>
 
+#include "platform/glyphs.h"
+
 extern char** environ;
 
 namespace bench {
@@ -65,24 +67,6 @@ size_t unfinished_utf8(const char* data, size_t len) {
     return need > back ? back : 0;
   }
   return 0;
-}
-
-void append_utf8(std::string& out, uint32_t c) {
-  if (c < 0x80) {
-    out += char(c);
-  } else if (c < 0x800) {
-    out += char(0xC0 | (c >> 6));
-    out += char(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += char(0xE0 | (c >> 12));
-    out += char(0x80 | ((c >> 6) & 0x3F));
-    out += char(0x80 | (c & 0x3F));
-  } else {
-    out += char(0xF0 | (c >> 18));
-    out += char(0x80 | ((c >> 12) & 0x3F));
-    out += char(0x80 | ((c >> 6) & 0x3F));
-    out += char(0x80 | (c & 0x3F));
-  }
 }
 
 int ms_until(Clock::time_point deadline) {
@@ -254,7 +238,7 @@ std::string Terminal::cell_text(int col, int row) const {
   if (c.chars[0] == 0xFFFFFFFF) return "";  // the right half of a wide character
   std::string out;
   for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && c.chars[i] != 0; ++i)
-    append_utf8(out, c.chars[i]);
+    utf8_append(out, char32_t(c.chars[i]));
   return out;
 }
 

@@ -23,6 +23,8 @@
 #include <iterator>
 #include <stdexcept>
 
+#include "platform/glyphs.h"
+
 extern char** environ;
 
 namespace e2e {
@@ -35,24 +37,6 @@ std::runtime_error sys_error(const std::string& what) {
   return std::runtime_error(what + ": " + std::strerror(errno));
 }
 
-void append_utf8(std::string& out, uint32_t c) {
-  if (c < 0x80) {
-    out += char(c);
-  } else if (c < 0x800) {
-    out += char(0xC0 | (c >> 6));
-    out += char(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += char(0xE0 | (c >> 12));
-    out += char(0x80 | ((c >> 6) & 0x3F));
-    out += char(0x80 | (c & 0x3F));
-  } else {
-    out += char(0xF0 | (c >> 18));
-    out += char(0x80 | ((c >> 12) & 0x3F));
-    out += char(0x80 | ((c >> 6) & 0x3F));
-    out += char(0x80 | (c & 0x3F));
-  }
-}
-
 // libvterm marks the right half of a double-width character this way.
 constexpr uint32_t kWideRightHalf = 0xFFFFFFFF;
 
@@ -61,7 +45,7 @@ std::string cell_chars(const VTermScreenCell& cell) {
   if (cell.chars[0] == kWideRightHalf) return "";
   std::string out;
   for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && cell.chars[i] != 0; ++i)
-    append_utf8(out, cell.chars[i]);
+    utf8_append(out, char32_t(cell.chars[i]));
   return out;
 }
 
