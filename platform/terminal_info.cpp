@@ -1,6 +1,5 @@
 // What kind of terminal the program runs on, read once from the descriptors,
 // TERM, terminfo and the locale. Nothing is written to the terminal here.
-#include <curses.h>
 #include <langinfo.h>
 #include <term.h>
 #include <unistd.h>
@@ -67,7 +66,7 @@ TerminalInfo look() {
     info.why_not = "TERM is not set, so the terminal type is unknown";
   } else {
     int error = 0;
-    if (setupterm(term, STDOUT_FILENO, &error) != OK) {
+    if (setupterm(term, STDOUT_FILENO, &error) != 0) {
       del_curterm(set_curterm(nullptr));
       info.why_not = std::string("the terminal type '") + term + "' is unknown to terminfo";
     } else if (tigetflag("hc") > 0 || tigetflag("gn") > 0 || !has_string("cup")) {

@@ -1,0 +1,631 @@
+// The screen writer. Colours are set explicitly for every cell, in PC order
+// mapped to the terminal's; glyphs are code page 437 shown as Unicode, or as
+// line-drawing characters and ASCII where the locale is not UTF-8.
+#include "platform/terminal_writer.h"
+
+#include <term.h>
+
+#include <cstring>
+
+#include "platform/glyphs.h"
+#include "platform/terminal.h"
+
+namespace {
+
+// --- capabilities ------------------------------------------------------------
+
+bool flag(const char* capname) {
+  return tigetflag(const_cast<char*>(capname)) > 0;
+}
+
+std::string with(const std::string& format, int a) {
+  if (format.empty()) return "";
+  const char* s = tiparm(format.c_str(), a);
+  return s ? s : "";
+}
+
+std::string with(const std::string& format, int a, int b) {
+  if (format.empty()) return "";
+  const char* s = tiparm(format.c_str(), a, b);
+  return s ? s : "";
+}
+
+// --- glyphs without UTF-8 ------------------------------------------------
+
+// ASCII stand-ins for every byte, used where no line-drawing form fits.
+const char ascii_of_cp437[257] =
+    " @@v***#oooMfdd*><|!PS_|^v><L-^v"                                    // 0x00
+    " !\"#$%&'()*+,-./0123456789:;<=>?@ABCDEFGHIJKLMNOPQRSTUVWXYZ[\\]^_"  // 0x20
+    "`abcdefghijklmnopqrstuvwxyz{|}~^"                                    // 0x60
+    "CueaaaaceeeiiiAAEaAooouuyOUcLYPf"                                    // 0x80
+    "aiounNao?--24!<>###|++++++|+++++"                                    // 0xA0
+    "++++-+++++++=+++++++++++++######"                                    // 0xC0
+    "aBGpSsutFOOd8fen=+><()/~o..vn2# ";                                   // 0xE0
+
+// The VT100 line-drawing letter for a byte, or 0 when it has none.
+char line_drawing_letter(unsigned char byte) {
+  switch (byte) {
+    case 0xB3:
+    case 0xBA:
+      return 'x';  // vertical line
+    case 0xC4:
+    case 0xCD:
+      return 'q';  // horizontal line
+    case 0xDA:
+    case 0xC9:
+    case 0xD5:
+    case 0xD6:
+      return 'l';
+    case 0xBF:
+    case 0xBB:
+    case 0xB8:
+    case 0xB7:
+      return 'k';
+    case 0xC0:
+    case 0xC8:
+    case 0xD4:
+    case 0xD3:
+      return 'm';
+    case 0xD9:
+    case 0xBC:
+    case 0xBE:
+    case 0xBD:
+      return 'j';
+    case 0xC3:
+    case 0xCC:
+    case 0xC6:
+    case 0xC7:
+      return 't';
+    case 0xB4:
+    case 0xB9:
+    case 0xB5:
+    case 0xB6:
+      return 'u';
+    case 0xC2:
+    case 0xCB:
+    case 0xD1:
+    case 0xD2:
+      return 'w';
+    case 0xC1:
+    case 0xCA:
+    case 0xCF:
+    case 0xD0:
+      return 'v';
+    case 0xC5:
+    case 0xCE:
+    case 0xD8:
+    case 0xD7:
+      return 'n';
+    case 0xDB:
+    case 0xDC:
+    case 0xDD:
+    case 0xDE:
+    case 0xDF:
+    case 0xFE:
+      return '0';
+    case 0xB0:
+      return 'h';
+    case 0xB1:
+    case 0xB2:
+      return 'a';
+    case 0x18:
+    case 0x1E:
+      return '-';
+    case 0x19:
+    case 0x1F:
+      return '.';
+    case 0x1A:
+    case 0x10:
+      return '+';
+    case 0x1B:
+    case 0x11:
+      return ',';
+    case 0x07:
+    case 0xF9:
+    case 0xFA:
+      return '~';
+    case 0xF8:
+      return 'f';
+    case 0xF1:
+      return 'g';
+    case 0xF3:
+      return 'y';
+    case 0xF2:
+      return 'z';
+    case 0xE3:
+      return '{';
+    case 0x9C:
+      return '}';
+    default:
+      return 0;
+  }
+}
+
+// What a line-drawing letter looks like in ASCII, where the terminal lacks it.
+char ascii_of_letter(char letter) {
+  switch (letter) {
+    case 'x':
+      return '|';
+    case 'q':
+      return '-';
+    case '0':
+    case 'h':
+    case 'g':
+      return '#';
+    case 'a':
+      return ':';
+    case '-':
+      return '^';
+    case '.':
+      return 'v';
+    case '+':
+    case 'z':
+      return '>';
+    case ',':
+    case 'y':
+      return '<';
+    case '~':
+      return 'o';
+    case 'f':
+      return '\'';
+    case '{':
+      return '*';
+    case '}':
+      return 'f';
+    default:
+      return '+';  // corners, tees, crossing
+  }
+}
+
+// A cell's glyph as the terminal takes it: its bytes, and whether they are
+// in the line-drawing set.
+struct Glyph {
+  char bytes[4];
+  int length;
+  bool acs;
+};
+
+Glyph glyph_of(const TerminalCaps& caps, unsigned char byte) {
+  Glyph g{};
+  if (caps.utf8) {
+    std::string s;
+    utf8_append(s, cp437_unicode[byte]);
+    g.length = int(s.size());
+    std::memcpy(g.bytes, s.data(), s.size());
+    return g;
+  }
+  g.length = 1;
+  char letter = line_drawing_letter(byte);
+  if (letter == 0) {
+    g.bytes[0] = ascii_of_cp437[byte];
+  } else if (caps.acs[int(letter)] != 0 && !caps.smacs.empty()) {
+    g.bytes[0] = caps.acs[int(letter)];
+    g.acs = true;
+  } else {
+    g.bytes[0] = ascii_of_letter(letter);
+  }
+  return g;
+}
+
+// The glyph shows as a plain space, which an erase also leaves.
+bool is_space(const TerminalCaps& caps, unsigned char byte) {
+  return caps.utf8 ? cp437_unicode[byte] == U' ' : glyph_of(caps, byte).bytes[0] == ' ';
+}
+
+// --- colours ---------------------------------------------------------------
+
+// PC colour numbers to the terminal's (ANSI order).
+const int ansi_of_pc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+
+// The VGA text palette (black, #0000AA blue, #00AA00 green, #00AAAA cyan,
+// #AA0000 red, #AA00AA magenta, #AA5500 brown, #AAAAAA light grey, #555555
+// dark grey, then the bright #55/#FF forms) at its nearest entry among the
+// 256-colour table's fixed ones: the screen looks as the VGA showed it, on
+// dark and light themes alike.
+const int vga_in_cube[16] = {16,  19, 34, 37, 124, 127, 130, 248,
+                             240, 63, 83, 87, 203, 207, 227, 231};
+
+bool has_colour(const TerminalCaps& caps) {
+  return caps.colours >= 8 && !caps.setaf.empty() && !caps.setab.empty();
+}
+
+// The rendition for a PC attribute byte (blink is not shown).
+Pen pen_for(const TerminalCaps& caps, unsigned char attribute) {
+  int fg = attribute & 0x0F, bg = (attribute >> 4) & 0x07;
+  Pen p;
+  p.known = true;
+  if (!has_colour(caps)) {
+    p.bold = fg & 8;
+    p.reverse = bg != 0;
+  } else if (caps.colours >= 256) {
+    p.fg = vga_in_cube[fg];
+    p.bg = vga_in_cube[bg];
+  } else if (caps.colours >= 16) {
+    p.fg = ansi_of_pc[fg & 7] + (fg & 8);
+    p.bg = ansi_of_pc[bg];
+  } else {
+    p.fg = ansi_of_pc[fg & 7];
+    p.bg = ansi_of_pc[bg];
+    p.bold = fg & 8;  // bright is bold on eight colours
+  }
+  return p;
+}
+
+// --- building a frame ------------------------------------------------------
+
+struct Frame {
+  WriterState& w;
+  std::string out;
+};
+
+// All attributes off: the terminal's default colours, and the normal
+// character set where ending the attributes ends it too.
+void reset_pen(Frame& f) {
+  const TerminalCaps& c = f.w.caps;
+  f.out += c.sgr0;
+  f.w.pen = Pen{};
+  f.w.pen.known = true;
+  bool ends_acs = !c.rmacs.empty() && c.sgr0.find(c.rmacs) != std::string::npos;
+  if (!ends_acs && !c.smacs.empty()) f.w.pen.acs = -1;
+}
+
+void set_pen(Frame& f, const Pen& want, bool acs) {
+  WriterState& w = f.w;
+  const TerminalCaps& c = w.caps;
+  Pen& pen = w.pen;
+  if (!pen.known || (pen.bold && !want.bold) || (pen.reverse && !want.reverse)) reset_pen(f);
+  if (want.bold && !pen.bold) f.out += c.bold;
+  if (want.reverse && !pen.reverse) f.out += c.rev;
+  if (want.fg != pen.fg) f.out += with(c.setaf, want.fg);
+  if (want.bg != pen.bg) f.out += with(c.setab, want.bg);
+  int keep_acs = pen.acs;
+  pen = want;
+  pen.acs = keep_acs;
+  if (int(acs) != pen.acs) {
+    f.out += acs ? c.smacs : c.rmacs;
+    pen.acs = acs;
+  }
+}
+
+// The shortest way this terminal has from the cursor to (row, col).
+std::string move_bytes(const WriterState& w, int row, int col) {
+  const TerminalCaps& c = w.caps;
+  std::string best = with(c.cup, row, col);
+  if (w.row < 0 || w.col < 0) return best;
+  if (row == w.row && col == w.col) return "";
+  auto consider = [&best](std::string s) {
+    if (!s.empty() && s.size() < best.size()) best = std::move(s);
+  };
+  // Along the row, from column `from`.
+  auto across = [&c, col](int from) -> std::string {
+    std::string shortest;
+    auto take = [&shortest](std::string s) {
+      if (!s.empty() && (shortest.empty() || s.size() < shortest.size())) shortest = std::move(s);
+    };
+    if (col == from) return "";
+    take(with(c.hpa, col));
+    if (col > from) take(with(c.cuf, col - from));
+    if (col < from) take(with(c.cub, from - col));
+    if (col < from && from - col <= 4 && !c.cub1.empty()) {
+      std::string back;
+      for (int i = 0; i < from - col; i++) back += c.cub1;
+      take(back);
+    }
+    if (col == 0) take(c.cr);
+    return shortest.empty() ? std::string(1, '\xFF') : shortest;  // \xFF: no way
+  };
+  auto usable = [](const std::string& s) { return s.empty() || s[0] != '\xFF'; };
+  std::string along = across(w.col);
+  if (row == w.row) {
+    if (usable(along)) consider(along);
+    return best;
+  }
+  std::string down;
+  if (row > w.row) down = with(c.cud, row - w.row);
+  if (row < w.row) down = with(c.cuu, w.row - row);
+  std::string vpa = with(c.vpa, row);
+  if (!vpa.empty() && (down.empty() || vpa.size() < down.size())) down = vpa;
+  if (!down.empty() && usable(along)) consider(down + along);
+  return best;
+}
+
+void move_to(Frame& f, int row, int col) {
+  f.out += move_bytes(f.w, row, col);
+  f.w.row = row;
+  f.w.col = col;
+}
+
+void put_glyph(Frame& f, const Glyph& g) {
+  f.out.append(g.bytes, std::size_t(g.length));
+  f.w.col++;
+  // At the last column the cursor waits to wrap; where it stands then is
+  // the terminal's own affair.
+  if (f.w.col >= f.w.caps.cols) f.w.row = f.w.col = -1;
+}
+
+int index_of(int x, int y) {
+  return SCREEN_COLS * y + x;
+}
+
+bool needs_drawing(const WriterState& w, const ConsoleModel& m, int at) {
+  return !w.known[at] || w.shown[2 * at] != m.cells[2 * at] ||
+         w.shown[2 * at + 1] != m.cells[2 * at + 1];
+}
+
+// Draws the cells of row y that differ from what the terminal shows.
+void draw_row(Frame& f, const ConsoleModel& m, int y) {
+  WriterState& w = f.w;
+  const TerminalCaps& c = w.caps;
+  int row = w.origin_row + y;
+  // The bottom right corner of a terminal that scrolls when it is written
+  // without the wrap glitch stays as it is.
+  int last_x = SCREEN_COLS - 1;
+  if (c.am && !c.xenl && row == c.rows - 1 && w.origin_col + last_x == c.cols - 1) last_x--;
+  for (int x = 0; x <= last_x; x++) {
+    int at = index_of(x, y);
+    if (!needs_drawing(w, m, at)) continue;
+    unsigned char ch = m.cells[2 * at], attr = m.cells[2 * at + 1];
+    Pen want = pen_for(c, attr);
+    // A run of blanks in one colour is erased rather than written, where
+    // the terminal erases in the current background.
+    int run = 1;
+    if (c.bce && !c.ech.empty() && is_space(c, ch)) {
+      while (x + run <= last_x && needs_drawing(w, m, at + run) && m.cells[2 * (at + run)] == ch &&
+             m.cells[2 * (at + run) + 1] == attr)
+        run++;
+    }
+    // Unchanged cells just before this one are written again when that is
+    // shorter than moving over them.
+    int col = w.origin_col + x;
+    if (w.row == row && w.col >= 0 && w.col < col && w.pen.known) {
+      int from = w.col - w.origin_col;
+      std::string again;
+      bool fits = true;
+      for (int gx = from; gx < x && fits; gx++) {
+        int g = index_of(gx, y);
+        Glyph glyph = glyph_of(c, m.cells[2 * g]);
+        Pen p = pen_for(c, m.cells[2 * g + 1]);
+        fits = p.fg == w.pen.fg && p.bg == w.pen.bg && p.bold == w.pen.bold &&
+               p.reverse == w.pen.reverse && int(glyph.acs) == w.pen.acs;
+        again.append(glyph.bytes, std::size_t(glyph.length));
+      }
+      if (fits && again.size() <= move_bytes(w, row, col).size()) {
+        f.out += again;
+        w.col = col;
+      }
+    }
+    if (run > 4) {
+      set_pen(f, want, w.pen.acs == 1);
+      move_to(f, row, col);
+      f.out += with(c.ech, run);
+      for (int i = 0; i < run; i++) {
+        w.known[at + i] = true;
+        w.shown[2 * (at + i)] = ch;
+        w.shown[2 * (at + i) + 1] = attr;
+      }
+      x += run - 1;
+      continue;
+    }
+    Glyph g = glyph_of(c, ch);
+    move_to(f, row, col);
+    set_pen(f, want, g.acs);
+    put_glyph(f, g);
+    w.known[at] = true;
+    w.shown[2 * at] = ch;
+    w.shown[2 * at + 1] = attr;
+  }
+}
+
+// --- scrolling ------------------------------------------------------------
+//
+// A line step moves fifteen rows of the text window by one row. Drawing that
+// as changed cells repaints the whole window; the terminal's own scrolling
+// region moves it in a few bytes, and then only the cells that differ (the
+// new row, the frame beside the window, the status) are drawn.
+
+const int kMostUnchangedCells = 8;  // a moved row may differ in this many cells
+
+// Whether model row y matches shown row `source` but for a few cells.
+bool nearly_equal(const WriterState& w, const ConsoleModel& m, int y, int source) {
+  int differ = 0;
+  for (int x = 0; x < SCREEN_COLS; x++) {
+    int a = index_of(x, y), b = index_of(x, source);
+    if (!w.known[b] || m.cells[2 * a] != w.shown[2 * b] || m.cells[2 * a + 1] != w.shown[2 * b + 1])
+      if (++differ > kMostUnchangedCells) return false;
+  }
+  return true;
+}
+
+struct Scroll {
+  int top, bottom;  // screen rows of the scrolling region, 0-based, inclusive
+  int amount;       // rows moved: > 0 up, < 0 down
+};
+
+// The longest band of rows that the terminal can produce by scrolling.
+bool find_scroll(const WriterState& w, const ConsoleModel& m, Scroll* best) {
+  bool in_place[SCREEN_ROWS];
+  for (int y = 0; y < SCREEN_ROWS; y++) in_place[y] = nearly_equal(w, m, y, y);
+  int best_rows = 0;
+  for (int dy = 1; dy < SCREEN_ROWS - 2; dy++) {
+    for (int up = 0; up < 2; up++) {
+      int from = up ? dy : -dy;  // model row y came from shown row y + from
+      for (int y = 0, run = 0; y <= SCREEN_ROWS; y++) {
+        int source = y + from;
+        bool moved = y < SCREEN_ROWS && source >= 0 && source < SCREEN_ROWS && !in_place[y] &&
+                     nearly_equal(w, m, y, source);
+        if (moved) {
+          run++;
+          continue;
+        }
+        if (run >= 3 && run > best_rows) {
+          best_rows = run;
+          int first = y - run, last = y - 1;
+          *best = up ? Scroll{first, last + dy, dy} : Scroll{first - dy, last, -dy};
+        }
+        run = 0;
+      }
+    }
+  }
+  return best_rows > 0;
+}
+
+// Moves rows on the terminal, and in the record of what it shows.
+void scroll_rows(Frame& f, const ConsoleModel& m, const Scroll& s) {
+  WriterState& w = f.w;
+  const TerminalCaps& c = w.caps;
+  int top = w.origin_row + s.top, bottom = w.origin_row + s.bottom;
+  int count = s.amount > 0 ? s.amount : -s.amount;
+  // The rows scrolled in are erased in the current background where the
+  // terminal does so: chosen as the new rows' most common blank, those
+  // cells need no drawing.
+  int first_new = s.amount > 0 ? s.bottom - count + 1 : s.top;
+  int fill = -1;
+  if (c.bce && c.cols != SCREEN_COLS) {
+    // The erase would colour the terminal beyond the screen: erase in its default.
+    if (!w.pen.known || w.pen.fg != -1 || w.pen.bg != -1 || w.pen.reverse) reset_pen(f);
+  } else if (c.bce) {
+    int votes[256] = {};
+    for (int y = first_new; y < first_new + count; y++)
+      for (int x = 0; x < SCREEN_COLS; x++) {
+        int at = index_of(x, y);
+        if (is_space(c, m.cells[2 * at])) votes[m.cells[2 * at + 1]]++;
+      }
+    for (int a = 0; a < 256; a++)
+      if (votes[a] > 0 && (fill < 0 || votes[a] > votes[fill])) fill = a;
+    if (fill >= 0) set_pen(f, pen_for(c, (unsigned char)fill), false);
+  }
+  f.out += with(c.csr, top, bottom);
+  w.row = w.col = -1;  // setting the region homes the cursor
+  move_to(f, s.amount > 0 ? bottom : top, 0);
+  for (int i = 0; i < count; i++) f.out += s.amount > 0 ? c.ind : c.ri;
+  f.out += with(c.csr, 0, c.rows - 1);
+  w.row = w.col = -1;
+
+  unsigned char cells[sizeof w.shown];
+  bool known[sizeof w.known];
+  std::memcpy(cells, w.shown, sizeof cells);
+  std::memcpy(known, w.known, sizeof known);
+  for (int y = s.top; y <= s.bottom; y++) {
+    int source = y + s.amount;
+    for (int x = 0; x < SCREEN_COLS; x++) {
+      int at = index_of(x, y);
+      if (source >= s.top && source <= s.bottom) {
+        int from = index_of(x, source);
+        known[at] = w.known[from];
+        cells[2 * at] = w.shown[2 * from];
+        cells[2 * at + 1] = w.shown[2 * from + 1];
+      } else {
+        known[at] = fill >= 0;
+        cells[2 * at] = ' ';
+        cells[2 * at + 1] = (unsigned char)(fill >= 0 ? fill : 0);
+      }
+    }
+  }
+  std::memcpy(w.shown, cells, sizeof cells);
+  std::memcpy(w.known, known, sizeof known);
+}
+
+void draw_notice(Frame& f) {
+  WriterState& w = f.w;
+  const TerminalCaps& c = w.caps;
+  std::string notice = "quox2 needs a terminal of at least 80 x 25; this one is " +
+                       std::to_string(c.cols) + " x " + std::to_string(c.rows) + ".";
+  reset_pen(f);
+  f.out += c.clear;
+  for (int row = 0, at = 0; row < c.rows && at < int(notice.size()); row++, at += c.cols) {
+    f.out += with(c.cup, row, 0);
+    f.out += notice.substr(std::size_t(at), std::size_t(c.cols));
+  }
+  w.row = w.col = -1;
+}
+
+void place_cursor(Frame& f, const ConsoleModel& m) {
+  WriterState& w = f.w;
+  bool visible = !w.too_small && m.cursor_type != 0;
+  if (visible) move_to(f, w.origin_row + m.cursor_y - 1, w.origin_col + m.cursor_x - 1);
+  if (w.cursor_shown != int(visible)) {
+    f.out += visible ? w.caps.cnorm : w.caps.civis;
+    w.cursor_shown = visible;
+  }
+}
+
+}  // namespace
+
+TerminalCaps caps_from_terminfo(bool utf8, int rows, int cols) {
+  TerminalCaps c;
+  c.rows = rows;
+  c.cols = cols;
+  c.utf8 = utf8;
+  int colours = tigetnum(const_cast<char*>("colors"));
+  c.colours = colours > 0 ? colours : 0;
+  c.bce = flag("bce");
+  c.am = flag("am");
+  c.xenl = flag("xenl");
+  struct {
+    std::string* to;
+    const char* capname;
+  } strings[] = {{&c.cup, "cup"},     {&c.hpa, "hpa"},     {&c.vpa, "vpa"},     {&c.cuf, "cuf"},
+                 {&c.cub, "cub"},     {&c.cud, "cud"},     {&c.cuu, "cuu"},     {&c.cub1, "cub1"},
+                 {&c.cr, "cr"},       {&c.csr, "csr"},     {&c.ind, "ind"},     {&c.ri, "ri"},
+                 {&c.sgr0, "sgr0"},   {&c.bold, "bold"},   {&c.rev, "rev"},     {&c.setaf, "setaf"},
+                 {&c.setab, "setab"}, {&c.smacs, "smacs"}, {&c.rmacs, "rmacs"}, {&c.ech, "ech"},
+                 {&c.civis, "civis"}, {&c.cnorm, "cnorm"}, {&c.clear, "clear"}};
+  for (auto& s : strings) *s.to = terminal_string(s.capname);
+  // Scrolling needs the region and both directions.
+  if (c.ind.empty() || c.ri.empty()) c.csr.clear();
+  std::string pairs = terminal_string("acsc");
+  for (std::size_t i = 0; i + 1 < pairs.size(); i += 2) {
+    unsigned char letter = pairs[i], byte = pairs[i + 1];
+    // Only printable bytes: a terminfo entry must not make a cell a command.
+    if (letter < 128 && byte >= 0x20 && byte < 0x7F) c.acs[letter] = char(byte);
+  }
+  return c;
+}
+
+void writer_reset(WriterState& w, const TerminalCaps& caps) {
+  w.caps = caps;
+  w.too_small = caps.cols < SCREEN_COLS || caps.rows < SCREEN_ROWS;
+  w.origin_col = w.too_small ? 0 : (caps.cols - SCREEN_COLS) / 2;
+  w.origin_row = w.too_small ? 0 : (caps.rows - SCREEN_ROWS) / 2;
+  std::memset(w.known, 0, sizeof w.known);
+  w.row = w.col = -1;
+  w.pen = Pen{};
+  w.cursor_shown = -1;
+  w.notice_shown = false;
+}
+
+std::string writer_frame(WriterState& w, const ConsoleModel& m, bool scrolling) {
+  Frame f{w, {}};
+  if (w.too_small) {
+    if (!w.notice_shown) draw_notice(f);
+    w.notice_shown = true;
+    place_cursor(f, m);
+    return f.out;
+  }
+  bool whole = true;
+  for (int at = 0; at < SCREEN_COLS * SCREEN_ROWS && whole; at++) whole = !w.known[at];
+  if (whole) {
+    // Everything outside the 80 x 25 screen is the terminal's default.
+    reset_pen(f);
+    f.out += w.caps.clear;
+    w.row = w.col = -1;
+  } else {
+    Scroll s;
+    // Rows can only have moved when the console moved lines since the last look.
+    if (scrolling && !w.caps.csr.empty() && m.line_moves != w.line_moves && find_scroll(w, m, &s))
+      scroll_rows(f, m, s);
+  }
+  w.line_moves = m.line_moves;
+  for (int y = 0; y < SCREEN_ROWS; y++) draw_row(f, m, y);
+  place_cursor(f, m);
+  return f.out;
+}
+
+std::string writer_leave(WriterState& w) {
+  Frame f{w, {}};
+  reset_pen(f);
+  if (w.pen.acs != 0) f.out += w.caps.rmacs;
+  w.pen = Pen{};
+  w.row = w.col = -1;
+  return f.out;
+}

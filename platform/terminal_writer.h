@@ -1,0 +1,57 @@
+// The screen writer: the bytes that bring a terminal from what it shows to
+// what the console model holds. It keeps its own record of the terminal's
+// cells, cursor and rendition, so a frame writes only what changed, moves
+// rows with the terminal's scrolling region where a whole band moved, and
+// ends in one buffer for one write. No I/O here: the caller sends the bytes.
+#pragma once
+
+#include <string>
+
+#include "platform/console_model.h"
+
+// What the writer needs of the terminal: terminfo strings ("" when the
+// terminal lacks one) and flags, and the size.
+struct TerminalCaps {
+  int rows = 0, cols = 0;
+  bool utf8 = false;
+  int colours = 0;  // 0, 8, 16, 256 ...
+  bool bce = false, am = false, xenl = false;
+  std::string cup, hpa, vpa, cuf, cub, cud, cuu, cub1, cr;
+  std::string csr, ind, ri;
+  std::string sgr0, bold, rev, setaf, setab, smacs, rmacs;
+  std::string ech, civis, cnorm, clear;
+  char acs[128] = {};  // a VT100 line-drawing letter -> the byte the terminal takes for it
+};
+
+// From the terminfo entry set up now (setupterm), for a terminal of this size.
+TerminalCaps caps_from_terminfo(bool utf8, int rows, int cols);
+
+// The terminal's rendition as far as the writer knows it.
+struct Pen {
+  int fg = -1, bg = -1;  // colour numbers, -1 for the terminal's default
+  bool bold = false, reverse = false;
+  int acs = 0;  // the line-drawing set is selected: 1, or not: 0; -1 when not known
+  bool known = false;
+};
+
+struct WriterState {
+  TerminalCaps caps;
+  bool too_small = false;
+  int origin_row = 0, origin_col = 0;  // where the 80 x 25 screen stands
+  unsigned char shown[SCREEN_COLS * SCREEN_ROWS * 2];
+  bool known[SCREEN_COLS * SCREEN_ROWS];  // false: the terminal's cell is not known
+  int row = -1, col = -1;                 // the terminal's cursor, -1 when not known
+  Pen pen;
+  int cursor_shown = -1;  // -1 when not known
+  unsigned line_moves = 0;
+  bool notice_shown = false;
+};
+
+// Forgets everything the terminal shows: the next frame clears and draws
+// whole. Also takes a new size.
+void writer_reset(WriterState& w, const TerminalCaps& caps);
+// The bytes that make the terminal show `model`; "" when it already does.
+// `scrolling` allows the scrolling region (off where nothing must move).
+std::string writer_frame(WriterState& w, const ConsoleModel& model, bool scrolling);
+// The rendition back to the terminal's default, for leaving the screen.
+std::string writer_leave(WriterState& w);
