@@ -69,25 +69,38 @@ void terminal_size(int* rows, int* cols) {
   if (*cols <= 0) *cols = 80;
 }
 
+bool newline_is_down();
+
 // Forgets what the terminal shows, takes its size again: the next frame is whole.
 void start_over() {
   int rows, cols;
   terminal_size(&rows, &cols);
-  writer_reset(writer, caps_from_terminfo(terminal_info().utf8, rows, cols));
+  writer_reset(writer, caps_from_terminfo(terminal_info().utf8, rows, cols, newline_is_down()));
   redraw_all = true;
 }
 
 // Input as the device wants it: bytes as typed, one at a time, no echo,
 // no flow control; Ctrl-C, Ctrl-Z and Ctrl-\ still raise their signals.
+// Output keeps its processing but for the carriage return added to a line
+// feed, so that a line feed is one step down for the screen writer.
 void set_input_modes() {
   struct termios modes;
   if (tcgetattr(STDIN_FILENO, &modes) != 0) return;
   modes.c_iflag &= ~(IXON | IXOFF | ICRNL | INLCR | IGNCR | ISTRIP);
   modes.c_lflag &= ~(ICANON | ECHO | IEXTEN);
   modes.c_lflag |= ISIG;
+  modes.c_oflag &= ~ONLCR;
   modes.c_cc[VMIN] = 1;
   modes.c_cc[VTIME] = 0;
   tcsetattr(STDIN_FILENO, TCSADRAIN, &modes);
+}
+
+// What the terminal's driver does to a line feed written now.
+bool newline_is_down() {
+  if (stream != nullptr) return true;
+  struct termios modes;
+  if (tcgetattr(STDOUT_FILENO, &modes) != 0) return false;
+  return !(modes.c_oflag & OPOST) || !(modes.c_oflag & ONLCR);
 }
 
 std::string restore_sequence() {

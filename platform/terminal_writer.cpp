@@ -18,14 +18,47 @@ bool flag(const char* capname) {
   return tigetflag(const_cast<char*>(capname)) > 0;
 }
 
-std::string with(const std::string& format, int a) {
-  if (format.empty()) return "";
-  const char* s = tiparm(format.c_str(), a);
-  return s ? s : "";
+void append_number(std::string& out, int n) {
+  char digits[12];
+  int length = 0;
+  unsigned u = n < 0 ? 0u - unsigned(n) : unsigned(n);
+  do {
+    digits[length++] = char('0' + u % 10);
+    u /= 10;
+  } while (u != 0);
+  if (n < 0) out += '-';
+  while (length > 0) out += digits[--length];
 }
 
-std::string with(const std::string& format, int a, int b) {
-  if (format.empty()) return "";
+// The parameter strings of ANSI terminals are literal bytes, %i and %pN%d:
+// those are formatted here, as they are written for every cursor move;
+// anything else is left to terminfo's own interpreter.
+bool format_plain(const std::string& format, int a, int b, std::string& out) {
+  std::string s;
+  int add = 0;
+  for (std::size_t i = 0; i < format.size(); i++) {
+    if (format[i] != '%') {
+      s += format[i];
+    } else if (format.compare(i, 2, "%i") == 0) {
+      add = 1;
+      i += 1;
+    } else if (format.compare(i, 5, "%p1%d") == 0) {
+      append_number(s, a + add);
+      i += 4;
+    } else if (format.compare(i, 5, "%p2%d") == 0) {
+      append_number(s, b + add);
+      i += 4;
+    } else {
+      return false;
+    }
+  }
+  out = std::move(s);
+  return true;
+}
+
+std::string with(const std::string& format, int a, int b = 0) {
+  std::string out;
+  if (format.empty() || format_plain(format, a, b, out)) return out;
   const char* s = tiparm(format.c_str(), a, b);
   return s ? s : "";
 }
@@ -177,14 +210,6 @@ char ascii_of_letter(char letter) {
   }
 }
 
-// A cell's glyph as the terminal takes it: its bytes, and whether they are
-// in the line-drawing set.
-struct Glyph {
-  char bytes[4];
-  int length;
-  bool acs;
-};
-
 Glyph glyph_of(const TerminalCaps& caps, unsigned char byte) {
   Glyph g{};
   if (caps.utf8) {
@@ -276,8 +301,8 @@ void set_pen(Frame& f, const Pen& want, bool acs) {
   if (!pen.known || (pen.bold && !want.bold) || (pen.reverse && !want.reverse)) reset_pen(f);
   if (want.bold && !pen.bold) f.out += c.bold;
   if (want.reverse && !pen.reverse) f.out += c.rev;
-  if (want.fg != pen.fg) f.out += with(c.setaf, want.fg);
-  if (want.bg != pen.bg) f.out += with(c.setab, want.bg);
+  if (want.fg != pen.fg && want.fg >= 0) f.out += w.setaf[want.fg];
+  if (want.bg != pen.bg && want.bg >= 0) f.out += w.setab[want.bg];
   int keep_acs = pen.acs;
   pen = want;
   pen.acs = keep_acs;
@@ -321,10 +346,17 @@ std::string move_bytes(const WriterState& w, int row, int col) {
     return best;
   }
   std::string down;
-  if (row > w.row) down = with(c.cud, row - w.row);
-  if (row < w.row) down = with(c.cuu, w.row - row);
-  std::string vpa = with(c.vpa, row);
-  if (!vpa.empty() && (down.empty() || vpa.size() < down.size())) down = vpa;
+  auto take = [&down](std::string s) {
+    if (!s.empty() && (down.empty() || s.size() < down.size())) down = std::move(s);
+  };
+  if (row > w.row) take(with(c.cud, row - w.row));
+  if (row < w.row) take(with(c.cuu, w.row - row));
+  if (row > w.row && row - w.row <= 4 && !c.cud1.empty()) {
+    std::string steps;
+    for (int i = w.row; i < row; i++) steps += c.cud1;
+    take(steps);
+  }
+  take(with(c.vpa, row));
   if (!down.empty() && usable(along)) consider(down + along);
   return best;
 }
@@ -347,9 +379,14 @@ int index_of(int x, int y) {
   return SCREEN_COLS * y + x;
 }
 
+// Model cell `at` is what the terminal's cell `shown_at` shows.
+bool looks_shown(const WriterState& w, const ConsoleModel& m, int at, int shown_at) {
+  return w.known[shown_at] && w.shown[2 * shown_at] == m.cells[2 * at] &&
+         w.shown[2 * shown_at + 1] == m.cells[2 * at + 1];
+}
+
 bool needs_drawing(const WriterState& w, const ConsoleModel& m, int at) {
-  return !w.known[at] || w.shown[2 * at] != m.cells[2 * at] ||
-         w.shown[2 * at + 1] != m.cells[2 * at + 1];
+  return !looks_shown(w, m, at, at);
 }
 
 // Draws the cells of row y that differ from what the terminal shows.
@@ -365,11 +402,11 @@ void draw_row(Frame& f, const ConsoleModel& m, int y) {
     int at = index_of(x, y);
     if (!needs_drawing(w, m, at)) continue;
     unsigned char ch = m.cells[2 * at], attr = m.cells[2 * at + 1];
-    Pen want = pen_for(c, attr);
+    const Pen& want = w.pens[attr];
     // A run of blanks in one colour is erased rather than written, where
     // the terminal erases in the current background.
     int run = 1;
-    if (c.bce && !c.ech.empty() && is_space(c, ch)) {
+    if (c.bce && !c.ech.empty() && w.spaces[ch]) {
       while (x + run <= last_x && needs_drawing(w, m, at + run) && m.cells[2 * (at + run)] == ch &&
              m.cells[2 * (at + run) + 1] == attr)
         run++;
@@ -377,14 +414,14 @@ void draw_row(Frame& f, const ConsoleModel& m, int y) {
     // Unchanged cells just before this one are written again when that is
     // shorter than moving over them.
     int col = w.origin_col + x;
-    if (w.row == row && w.col >= 0 && w.col < col && w.pen.known) {
+    if (w.row == row && w.col >= w.origin_col && w.col < col && w.pen.known) {
       int from = w.col - w.origin_col;
       std::string again;
       bool fits = true;
       for (int gx = from; gx < x && fits; gx++) {
         int g = index_of(gx, y);
-        Glyph glyph = glyph_of(c, m.cells[2 * g]);
-        Pen p = pen_for(c, m.cells[2 * g + 1]);
+        const Glyph& glyph = w.glyphs[m.cells[2 * g]];
+        const Pen& p = w.pens[m.cells[2 * g + 1]];
         fits = p.fg == w.pen.fg && p.bg == w.pen.bg && p.bold == w.pen.bold &&
                p.reverse == w.pen.reverse && int(glyph.acs) == w.pen.acs;
         again.append(glyph.bytes, std::size_t(glyph.length));
@@ -406,7 +443,7 @@ void draw_row(Frame& f, const ConsoleModel& m, int y) {
       x += run - 1;
       continue;
     }
-    Glyph g = glyph_of(c, ch);
+    const Glyph& g = w.glyphs[ch];
     move_to(f, row, col);
     set_pen(f, want, g.acs);
     put_glyph(f, g);
@@ -429,9 +466,8 @@ const int kMostUnchangedCells = 8;  // a moved row may differ in this many cells
 bool nearly_equal(const WriterState& w, const ConsoleModel& m, int y, int source) {
   int differ = 0;
   for (int x = 0; x < SCREEN_COLS; x++) {
-    int a = index_of(x, y), b = index_of(x, source);
-    if (!w.known[b] || m.cells[2 * a] != w.shown[2 * b] || m.cells[2 * a + 1] != w.shown[2 * b + 1])
-      if (++differ > kMostUnchangedCells) return false;
+    if (!looks_shown(w, m, index_of(x, y), index_of(x, source)) && ++differ > kMostUnchangedCells)
+      return false;
   }
   return true;
 }
@@ -488,11 +524,12 @@ void scroll_rows(Frame& f, const ConsoleModel& m, const Scroll& s) {
     for (int y = first_new; y < first_new + count; y++)
       for (int x = 0; x < SCREEN_COLS; x++) {
         int at = index_of(x, y);
-        if (is_space(c, m.cells[2 * at])) votes[m.cells[2 * at + 1]]++;
+        if (w.spaces[m.cells[2 * at]]) votes[m.cells[2 * at + 1]]++;
       }
     for (int a = 0; a < 256; a++)
       if (votes[a] > 0 && (fill < 0 || votes[a] > votes[fill])) fill = a;
-    if (fill >= 0) set_pen(f, pen_for(c, (unsigned char)fill), false);
+    const Pen& want = w.pens[fill >= 0 ? fill : 0];
+    if (fill >= 0) set_pen(f, want, false);
   }
   f.out += with(c.csr, top, bottom);
   w.row = w.col = -1;  // setting the region homes the cursor
@@ -551,7 +588,7 @@ void place_cursor(Frame& f, const ConsoleModel& m) {
 
 }  // namespace
 
-TerminalCaps caps_from_terminfo(bool utf8, int rows, int cols) {
+TerminalCaps caps_from_terminfo(bool utf8, int rows, int cols, bool newline_is_down) {
   TerminalCaps c;
   c.rows = rows;
   c.cols = cols;
@@ -564,13 +601,15 @@ TerminalCaps caps_from_terminfo(bool utf8, int rows, int cols) {
   struct {
     std::string* to;
     const char* capname;
-  } strings[] = {{&c.cup, "cup"},     {&c.hpa, "hpa"},     {&c.vpa, "vpa"},     {&c.cuf, "cuf"},
-                 {&c.cub, "cub"},     {&c.cud, "cud"},     {&c.cuu, "cuu"},     {&c.cub1, "cub1"},
-                 {&c.cr, "cr"},       {&c.csr, "csr"},     {&c.ind, "ind"},     {&c.ri, "ri"},
-                 {&c.sgr0, "sgr0"},   {&c.bold, "bold"},   {&c.rev, "rev"},     {&c.setaf, "setaf"},
-                 {&c.setab, "setab"}, {&c.smacs, "smacs"}, {&c.rmacs, "rmacs"}, {&c.ech, "ech"},
-                 {&c.civis, "civis"}, {&c.cnorm, "cnorm"}, {&c.clear, "clear"}};
+  } strings[] = {
+      {&c.cup, "cup"},     {&c.hpa, "hpa"},     {&c.vpa, "vpa"},     {&c.cuf, "cuf"},
+      {&c.cub, "cub"},     {&c.cud, "cud"},     {&c.cuu, "cuu"},     {&c.cub1, "cub1"},
+      {&c.cud1, "cud1"},   {&c.cr, "cr"},       {&c.csr, "csr"},     {&c.ind, "ind"},
+      {&c.ri, "ri"},       {&c.sgr0, "sgr0"},   {&c.bold, "bold"},   {&c.rev, "rev"},
+      {&c.setaf, "setaf"}, {&c.setab, "setab"}, {&c.smacs, "smacs"}, {&c.rmacs, "rmacs"},
+      {&c.ech, "ech"},     {&c.civis, "civis"}, {&c.cnorm, "cnorm"}, {&c.clear, "clear"}};
   for (auto& s : strings) *s.to = terminal_string(s.capname);
+  if (c.cud1 == "\n" && !newline_is_down) c.cud1.clear();
   // Scrolling needs the region and both directions.
   if (c.ind.empty() || c.ri.empty()) c.csr.clear();
   std::string pairs = terminal_string("acsc");
@@ -584,6 +623,19 @@ TerminalCaps caps_from_terminfo(bool utf8, int rows, int cols) {
 
 void writer_reset(WriterState& w, const TerminalCaps& caps) {
   w.caps = caps;
+  for (int byte = 0; byte < 256; byte++) {
+    w.glyphs[byte] = glyph_of(caps, (unsigned char)byte);
+    w.spaces[byte] = is_space(caps, (unsigned char)byte);
+    w.pens[byte] = pen_for(caps, (unsigned char)byte);
+  }
+  for (int colour = 0; colour < 256; colour++) {
+    w.setaf[colour].clear();
+    w.setab[colour].clear();
+  }
+  for (const Pen& p : w.pens) {
+    if (p.fg >= 0 && w.setaf[p.fg].empty()) w.setaf[p.fg] = with(caps.setaf, p.fg);
+    if (p.bg >= 0 && w.setab[p.bg].empty()) w.setab[p.bg] = with(caps.setab, p.bg);
+  }
   w.too_small = caps.cols < SCREEN_COLS || caps.rows < SCREEN_ROWS;
   w.origin_col = w.too_small ? 0 : (caps.cols - SCREEN_COLS) / 2;
   w.origin_row = w.too_small ? 0 : (caps.rows - SCREEN_ROWS) / 2;
@@ -608,7 +660,7 @@ std::string writer_frame(WriterState& w, const ConsoleModel& m, bool scrolling) 
     // Everything outside the 80 x 25 screen is the terminal's default.
     reset_pen(f);
     f.out += w.caps.clear;
-    w.row = w.col = -1;
+    w.row = w.col = 0;  // clearing homes the cursor
   } else {
     Scroll s;
     // Rows can only have moved when the console moved lines since the last look.

@@ -16,15 +16,17 @@ struct TerminalCaps {
   bool utf8 = false;
   int colours = 0;  // 0, 8, 16, 256 ...
   bool bce = false, am = false, xenl = false;
-  std::string cup, hpa, vpa, cuf, cub, cud, cuu, cub1, cr;
+  std::string cup, hpa, vpa, cuf, cub, cud, cuu, cub1, cud1, cr;
   std::string csr, ind, ri;
   std::string sgr0, bold, rev, setaf, setab, smacs, rmacs;
   std::string ech, civis, cnorm, clear;
   char acs[128] = {};  // a VT100 line-drawing letter -> the byte the terminal takes for it
 };
 
-// From the terminfo entry set up now (setupterm), for a terminal of this size.
-TerminalCaps caps_from_terminfo(bool utf8, int rows, int cols);
+// From the terminfo entry set up now (setupterm), for a terminal of this
+// size. A line feed that the terminal's output modes turn into a carriage
+// return and a line feed is no single step down: say so in `newline_is_down`.
+TerminalCaps caps_from_terminfo(bool utf8, int rows, int cols, bool newline_is_down);
 
 // The terminal's rendition as far as the writer knows it.
 struct Pen {
@@ -34,8 +36,22 @@ struct Pen {
   bool known = false;
 };
 
+// A cell's glyph as the terminal takes it: its bytes, and whether they are
+// in the line-drawing set.
+struct Glyph {
+  char bytes[4];
+  int length;
+  bool acs;
+};
+
 struct WriterState {
   TerminalCaps caps;
+  // Worked out once per terminal: each byte's glyph, whether it shows as a
+  // plain space, each attribute's rendition, the colour strings.
+  Glyph glyphs[256];
+  bool spaces[256];
+  Pen pens[256];
+  std::string setaf[256], setab[256];
   bool too_small = false;
   int origin_row = 0, origin_col = 0;  // where the 80 x 25 screen stands
   unsigned char shown[SCREEN_COLS * SCREEN_ROWS * 2];
