@@ -156,6 +156,64 @@ TEST(ArticleLoader, LineAndPageCounts) {
   }
 }
 
+// A data file of many blocks, where each filler article starts with a
+// different kind of separator and holds lines of every awkward length, so
+// that skipping to a late article meets each rule at many offsets,
+// block boundaries among them.
+// Ends with the separator of the article after the fillers.
+std::string long_file(int articles) {
+  const std::string separators[] = {
+      S + "---\n",                    // at a line's start
+      "\r" + S + "---\r\n",           // after a carriage return, which vanishes
+      repeat('a', 78) + S + "---\n",  // where a long line is cut at 78
+      repeat('b', 39) + "\r\r" + repeat('b', 39) + S + "\n",  // cut after 78, CRs not counted
+  };
+  const std::string fillers[] = {"",
+                                 "x",
+                                 repeat('c', 76),
+                                 repeat('d', 77),
+                                 repeat('e', 78),
+                                 repeat('f', 79),
+                                 repeat('g', 200),
+                                 "text\r",
+                                 "\r",
+                                 "a" + S + "not a separator",
+                                 repeat('h', 77) + "\r"};
+  std::string bytes = "preamble\n";
+  for (int n = 0; n < articles; n++) {
+    bytes += separators[n % 4];
+    for (int i = 0; i < 1 + n % 11; i++) bytes += fillers[(n + i) % 11] + "\n";
+  }
+  return bytes + S + "\n";
+}
+
+TEST(ArticleLoader, LateArticleOfALargeFile) {
+  const int kFillers = 3000;  // about 400 KB: several read blocks
+  const std::string target = "wanted 1\n" + repeat('w', 80) + "\nwanted 3";
+  const Lines wanted = {"wanted 1\n", repeat('w', 78), "ww\n", "wanted 3"};
+  const struct {
+    const char* name;
+    std::string bytes;
+    int debut;
+    Lines lines;
+  } cases[] = {
+      {"found past every kind of separator",
+       long_file(kFillers) + target + "\n" + S + "\nnext\n",
+       kFillers + 1,
+       {"wanted 1\n", repeat('w', 78), "ww\n", "wanted 3\n"}},
+      {"its last line without a line feed", long_file(kFillers) + target, kFillers + 1, wanted},
+      {"a Ctrl-Z inside it ends it", long_file(kFillers) + target + "\x1a after\n", kFillers + 1,
+       wanted},
+      {"a Ctrl-Z before it hides it", "\x1a" + long_file(kFillers) + target, kFillers + 1, {}},
+      {"no article past the last separator", long_file(kFillers) + target, kFillers + 2, {}},
+  };
+  DataFolder folder;
+  for (const auto& c : cases) {
+    Loaded got = load(folder, c.bytes, c.debut, c.debut + 1);
+    EXPECT_EQ(got.lines, c.lines) << c.name;
+  }
+}
+
 TEST(ArticleLoader, MissingFileLoadsNothing) {
   DataFolder folder;  // holds no QUOX02.DAT
   char article[ARTICLE_MAX_LINES][ARTICLE_LINE_SIZE];

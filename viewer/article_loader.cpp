@@ -16,16 +16,32 @@ const unsigned char kSeparator = 0xED;
 const int kCtrlZ = 0x1A;
 const int kLineLimit = 79;  // read limit, the terminating NUL included
 
-// The stream as a text reader sees it. `at_end` is the end-of-file
-// indicator. A read that takes characters and then meets the end of the
-// data still delivers them with the indicator clear, and leaves the end for
-// the next read to report: so the data's last line is stored even without
-// a line feed.
+// The stream as a text reader sees it, read in large blocks. `at_end` is
+// the end-of-file indicator. A read that takes characters and then meets
+// the end of the data still delivers them with the indicator clear, and
+// leaves the end for the next read to report: so the data's last line is
+// stored even without a line feed.
 struct TextReader {
   FILE* file;
   bool end_met;  // the end of the data was seen, not yet reported
   bool at_end;
+  unsigned char block[1 << 16];
+  std::size_t next, filled;
+  std::size_t clear;  // bytes from `next` known to hold no Ctrl-Z
 };
+
+// The next byte of the file, or EOF at its end or on a read error.
+int next_byte(TextReader& in) {
+  if (in.next == in.filled) {
+    in.filled = std::fread(in.block, 1, sizeof in.block, in.file);
+    in.next = 0;
+    const void* z = std::memchr(in.block, kCtrlZ, in.filled);
+    in.clear = z ? std::size_t(static_cast<const unsigned char*>(z) - in.block) : in.filled;
+    if (in.filled == 0) return EOF;
+  }
+  if (in.clear > 0) in.clear--;
+  return in.block[in.next++];
+}
 
 // Reads one piece into `ligne`: up to and including a line feed, or 78
 // characters. A read that takes nothing leaves `ligne` as it was.
@@ -36,8 +52,8 @@ void read_piece(TextReader& in, char* ligne) {
   }
   int taken = 0;
   while (taken < kLineLimit - 1) {
-    int c = getc_unlocked(in.file);  // one reader, one thread: no lock per byte
-    if (c == EOF || c == kCtrlZ) {   // a read error ends the data too
+    int c = next_byte(in);
+    if (c == EOF || c == kCtrlZ) {  // a read error ends the data too
       in.end_met = true;
       break;
     }
@@ -50,6 +66,30 @@ void read_piece(TextReader& in, char* ligne) {
     return;
   }
   ligne[taken] = '\0';
+}
+
+// Passes over one piece as read_piece would, keeping only its first byte
+// in `first`. A line that is short, has no Ctrl-Z and does not start with
+// a carriage return is one piece that starts with its first byte: it is
+// found with one search, not byte by byte, so skipping to the last
+// article costs little even in a large file.
+void skip_piece(TextReader& in, char* first) {
+  if (!in.end_met && in.file != nullptr && in.next < in.filled) {
+    const unsigned char* start = in.block + in.next;
+    std::size_t span = in.clear < std::size_t(kLineLimit - 1) ? in.clear : kLineLimit - 1;
+    const void* feed = std::memchr(start, '\n', span);
+    if (feed != nullptr && *start != '\r') {
+      std::size_t length = std::size_t(static_cast<const unsigned char*>(feed) - start) + 1;
+      *first = char(*start);
+      in.next += length;
+      in.clear -= length;
+      return;
+    }
+  }
+  char ligne[kLineLimit];
+  ligne[0] = *first;
+  read_piece(in, ligne);
+  *first = ligne[0];
 }
 
 bool is_separator(const char* ligne) {
@@ -68,13 +108,16 @@ void ChargerArticle(int debut, int fin, char article[][ARTICLE_LINE_SIZE], int& 
   for (int i = 0; i < ARTICLE_MAX_LINES; i++) article[i][0] = '\0';
 
   fquox2 = std::fopen(DATA_FILE_NAME, "r");
-  TextReader in{fquox2, false, false};
   if (fquox2 == nullptr) return;  // nothing to show: an empty article
+  static TextReader in;
+  in.file = fquox2;
+  in.end_met = in.at_end = false;
+  in.next = in.filled = in.clear = 0;
 
   // Skip to separator `debut`. The separator test comes before the end
   // test, so a separator that is the data's last line still counts.
   do {
-    read_piece(in, ligne);
+    skip_piece(in, ligne);
     if (is_separator(ligne)) nb_flag++;
   } while (!in.at_end && nb_flag < debut);
 
