@@ -477,30 +477,43 @@ struct Scroll {
   int amount;       // rows moved: > 0 up, < 0 down
 };
 
-// The longest band of rows that the terminal can produce by scrolling.
+// The longest band of rows moved by `dy` rows, in either direction.
+int band_moved_by(const WriterState& w, const ConsoleModel& m, const bool* in_place, int dy,
+                  Scroll* best) {
+  int best_rows = 0;
+  for (int up = 0; up < 2; up++) {
+    int from = up ? dy : -dy;  // model row y came from shown row y + from
+    for (int y = 0, run = 0; y <= SCREEN_ROWS; y++) {
+      int source = y + from;
+      bool moved = y < SCREEN_ROWS && source >= 0 && source < SCREEN_ROWS && !in_place[y] &&
+                   nearly_equal(w, m, y, source);
+      if (moved) {
+        run++;
+        continue;
+      }
+      if (run >= 3 && run > best_rows) {
+        best_rows = run;
+        int first = y - run, last = y - 1;
+        *best = up ? Scroll{first, last + dy, dy} : Scroll{first - dy, last, -dy};
+      }
+      run = 0;
+    }
+  }
+  return best_rows;
+}
+
+// The longest band of rows that the terminal can produce by scrolling. A
+// step of one row is by far the most common and is looked for first; a
+// band of at least a third of the screen moved by it is taken at once.
 bool find_scroll(const WriterState& w, const ConsoleModel& m, Scroll* best) {
   bool in_place[SCREEN_ROWS];
   for (int y = 0; y < SCREEN_ROWS; y++) in_place[y] = nearly_equal(w, m, y, y);
-  int best_rows = 0;
-  for (int dy = 1; dy < SCREEN_ROWS - 2; dy++) {
-    for (int up = 0; up < 2; up++) {
-      int from = up ? dy : -dy;  // model row y came from shown row y + from
-      for (int y = 0, run = 0; y <= SCREEN_ROWS; y++) {
-        int source = y + from;
-        bool moved = y < SCREEN_ROWS && source >= 0 && source < SCREEN_ROWS && !in_place[y] &&
-                     nearly_equal(w, m, y, source);
-        if (moved) {
-          run++;
-          continue;
-        }
-        if (run >= 3 && run > best_rows) {
-          best_rows = run;
-          int first = y - run, last = y - 1;
-          *best = up ? Scroll{first, last + dy, dy} : Scroll{first - dy, last, -dy};
-        }
-        run = 0;
-      }
-    }
+  int best_rows = band_moved_by(w, m, in_place, 1, best);
+  if (best_rows >= SCREEN_ROWS / 3) return true;
+  for (int dy = 2; dy < SCREEN_ROWS - 2; dy++) {
+    Scroll s;
+    int rows = band_moved_by(w, m, in_place, dy, &s);
+    if (rows > best_rows) best_rows = rows, *best = s;
   }
   return best_rows > 0;
 }
