@@ -16,8 +16,8 @@ int palette_index(const VTermColor& c, bool foreground) {
 
 }  // namespace
 
-ShownScreen::ShownScreen(bool utf8) {
-  vt_ = vterm_new(SCREEN_ROWS, SCREEN_COLS);
+ShownScreen::ShownScreen(bool utf8, int rows, int cols) {
+  vt_ = vterm_new(rows, cols);
   FUZZ_CHECK(vt_ != nullptr);
   vterm_set_utf8(vt_, utf8);
   screen_ = vterm_obtain_screen(vt_);

@@ -1,5 +1,6 @@
 // What a terminal shows after the screen writer's output: the bytes run
-// through a real terminal emulator (libvterm) of 80 x 25, read back cell by cell.
+// through a real terminal emulator (libvterm), 80 x 25 unless told, read
+// back cell by cell.
 #pragma once
 
 #include <vterm.h>
@@ -15,7 +16,7 @@ struct ShownCell {
 
 class ShownScreen {
  public:
-  explicit ShownScreen(bool utf8);
+  explicit ShownScreen(bool utf8, int rows = 25, int cols = 80);
   ~ShownScreen();
   ShownScreen(const ShownScreen&) = delete;
   ShownScreen& operator=(const ShownScreen&) = delete;

@@ -21,6 +21,10 @@ struct TerminalInfo {
 const TerminalInfo& terminal_info();
 // A terminfo string capability, or "" when the terminal has none.
 std::string terminal_string(const char* capname);
+// The terminfo entry for `term` (TERM when null), for the terminal on `fd`,
+// as the one terminal_string reads; freed again by terminfo_free.
+bool terminfo_load(const char* term, int fd);
+void terminfo_free();
 
 // --- the screen (terminal_screen.cpp) -----------------------------------
 bool screen_open();   // ncurses, raw input, alternate screen, mouse reporting

@@ -114,3 +114,16 @@ std::string terminal_string(const char* capname) {
   }
   return text;
 }
+
+bool terminfo_load(const char* term, int fd) {
+  int error = 0;
+  if (setupterm(term, fd, &error) != 0) {
+    terminfo_free();
+    return false;
+  }
+  return true;
+}
+
+void terminfo_free() {
+  if (cur_term != nullptr) del_curterm(set_curterm(nullptr));
+}

@@ -140,25 +140,12 @@ std::string leave_sequence() {
   return writer_leave(writer) + terminal_string("cnorm") + terminal_string("rmcup");
 }
 
-bool set_up_terminfo(const char* term, int fd) {
-  int error = 0;
-  if (setupterm(term, fd, &error) != 0) {
-    if (cur_term != nullptr) del_curterm(set_curterm(nullptr));
-    return false;
-  }
-  return true;
-}
-
-void free_terminfo() {
-  if (cur_term != nullptr) del_curterm(set_curterm(nullptr));
-}
-
 }  // namespace
 
 bool screen_open() {
   signals_save_modes();
   stream = nullptr;
-  if (!set_up_terminfo(nullptr, STDOUT_FILENO)) return false;
+  if (!terminfo_load(nullptr, STDOUT_FILENO)) return false;
   set_input_modes();
   signals_set_restore(restore_sequence());
   start_over();
@@ -171,7 +158,7 @@ bool screen_open() {
 bool screen_open_stream(const char* term, FILE* out, FILE* in) {
   (void)in;
   stream = out;
-  if (!set_up_terminfo(term, fileno(out))) return false;
+  if (!terminfo_load(term, fileno(out))) return false;
   start_over();
   open_now = true;
   screen_present();
@@ -188,7 +175,7 @@ void screen_close() {
     signals_restore_modes();
     signals_set_restore("");
   }
-  free_terminfo();
+  terminfo_free();
   open_now = false;
   stream = nullptr;
 }

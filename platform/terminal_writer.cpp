@@ -529,10 +529,7 @@ void scroll_rows(Frame& f, const ConsoleModel& m, const Scroll& s) {
   // cells need no drawing.
   int first_new = s.amount > 0 ? s.bottom - count + 1 : s.top;
   int fill = -1;
-  if (c.bce && c.cols != SCREEN_COLS) {
-    // The erase would colour the terminal beyond the screen: erase in its default.
-    if (!w.pen.known || w.pen.fg != -1 || w.pen.bg != -1 || w.pen.reverse) reset_pen(f);
-  } else if (c.bce) {
+  if (c.bce && c.cols == SCREEN_COLS && has_colour(c)) {
     int votes[256] = {};
     for (int y = first_new; y < first_new + count; y++)
       for (int x = 0; x < SCREEN_COLS; x++) {
@@ -541,8 +538,13 @@ void scroll_rows(Frame& f, const ConsoleModel& m, const Scroll& s) {
       }
     for (int a = 0; a < 256; a++)
       if (votes[a] > 0 && (fill < 0 || votes[a] > votes[fill])) fill = a;
-    const Pen& want = w.pens[fill >= 0 ? fill : 0];
-    if (fill >= 0) set_pen(f, want, false);
+  }
+  if (fill >= 0) {
+    set_pen(f, w.pens[fill], false);
+  } else if (!w.pen.known || w.pen.fg != -1 || w.pen.bg != -1 || w.pen.reverse) {
+    // Some terminals erase in the current colours even so, and beyond the
+    // screen, in a larger terminal, nothing must be coloured.
+    reset_pen(f);
   }
   f.out += with(c.csr, top, bottom);
   w.row = w.col = -1;  // setting the region homes the cursor

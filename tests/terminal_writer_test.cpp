@@ -1,0 +1,282 @@
+// The screen writer's frames fed to a real terminal emulator (libvterm):
+// after every frame the emulator shows the console model exactly, on a
+// 256-colour, an 8-colour and a colourless terminal, in UTF-8 and ASCII, in
+// a terminal of the screen's size and in a larger one; a line step of the
+// viewer scrolls instead of repainting; an unchanged screen writes nothing.
+#include "platform/terminal_writer.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <random>
+#include <regex>
+#include <string>
+
+#include "fuzz/shown_screen.h"
+#include "platform/console.h"
+#include "platform/console_model.h"
+#include "platform/glyphs.h"
+#include "platform/terminal.h"
+
+namespace {
+
+struct Terminal {
+  const char* name;
+  const char* term;
+  bool utf8;
+  int rows, cols;
+};
+
+void PrintTo(const Terminal& t, std::ostream* out) {
+  *out << t.term << (t.utf8 ? " in UTF-8, " : " in ASCII, ") << t.cols << " x " << t.rows;
+}
+
+const Terminal kTerminals[] = {
+    {"xterm_256color", "xterm-256color", true, 25, 80},
+    {"xterm_256color_larger", "xterm-256color", true, 31, 97},
+    {"xterm_8_colours", "xterm", true, 25, 80},
+    {"xterm_ascii", "xterm-256color", false, 25, 80},
+    {"vt100_no_colour", "vt100", false, 26, 81},
+};
+
+// The VGA palette, and the fixed 256-colour entry nearest to each colour.
+const int kVga[16][3] = {
+    {0x00, 0x00, 0x00}, {0x00, 0x00, 0xAA}, {0x00, 0xAA, 0x00}, {0x00, 0xAA, 0xAA},
+    {0xAA, 0x00, 0x00}, {0xAA, 0x00, 0xAA}, {0xAA, 0x55, 0x00}, {0xAA, 0xAA, 0xAA},
+    {0x55, 0x55, 0x55}, {0x55, 0x55, 0xFF}, {0x55, 0xFF, 0x55}, {0x55, 0xFF, 0xFF},
+    {0xFF, 0x55, 0x55}, {0xFF, 0x55, 0xFF}, {0xFF, 0xFF, 0x55}, {0xFF, 0xFF, 0xFF}};
+
+int nearest_fixed_colour(const int want[3]) {
+  const int kLevels[6] = {0, 95, 135, 175, 215, 255};
+  int best = 16, best_distance = 1 << 30;
+  for (int index = 16; index < 256; index++) {
+    int rgb[3];
+    if (index >= 232) {
+      rgb[0] = rgb[1] = rgb[2] = 8 + 10 * (index - 232);
+    } else {
+      int cube = index - 16;
+      rgb[0] = kLevels[cube / 36], rgb[1] = kLevels[cube / 6 % 6], rgb[2] = kLevels[cube % 6];
+    }
+    int distance = 0;
+    for (int i = 0; i < 3; i++) distance += (rgb[i] - want[i]) * (rgb[i] - want[i]);
+    if (distance < best_distance) best = index, best_distance = distance;
+  }
+  return best;
+}
+
+// PC colour order (blue is 1, red 4) against ANSI's (red is 1, blue 4).
+const int kAnsiOfPc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+
+class Writer : public ::testing::TestWithParam<Terminal> {
+ protected:
+  void SetUp() override {
+    const Terminal& t = GetParam();
+    null_ = std::fopen("/dev/null", "w");
+    ASSERT_TRUE(terminfo_load(t.term, fileno(null_))) << t.term;
+    caps_ = caps_from_terminfo(t.utf8, t.rows, t.cols, true);
+    writer_reset(writer_, caps_);
+    shown_ = std::make_unique<ShownScreen>(t.utf8, t.rows, t.cols);
+    shown_->feed(terminal_string("enacs"));
+    console_reset();
+  }
+  void TearDown() override {
+    terminfo_free();
+    if (null_ != nullptr) std::fclose(null_);
+  }
+
+  std::string frame() {
+    std::string bytes = writer_frame(writer_, console, true);
+    shown_->feed(bytes);
+    return bytes;
+  }
+
+  // Every cell of the terminal as the model has it; outside the screen,
+  // blank in the terminal's default colours.
+  void expect_shows_model(const std::string& when) {
+    const Terminal& t = GetParam();
+    int top = (t.rows - SCREEN_ROWS) / 2, left = (t.cols - SCREEN_COLS) / 2;
+    int wrong = 0;
+    for (int row = 0; row < t.rows && wrong < 5; row++)
+      for (int col = 0; col < t.cols && wrong < 5; col++) {
+        ShownCell s = shown_->cell(col + 1, row + 1);
+        int y = row - top, x = col - left;
+        std::string where =
+            when + " at terminal (" + std::to_string(col + 1) + "," + std::to_string(row + 1) + ")";
+        if (y < 0 || y >= SCREEN_ROWS || x < 0 || x >= SCREEN_COLS) {
+          bool blank = s.glyph == U' ' && s.fg == -1 && s.bg == -1 && !s.reverse;
+          EXPECT_TRUE(blank) << where << ": outside the screen, U+" << std::hex << int(s.glyph)
+                             << std::dec << " fg " << s.fg << " bg " << s.bg << " reverse "
+                             << s.reverse;
+          wrong += !blank;
+          continue;
+        }
+        wrong += !cell_matches(x, y, s, where);
+      }
+    if (console.cursor_type != _NOCURSOR) {
+      EXPECT_TRUE(shown_->cursor_visible()) << when;
+      EXPECT_EQ(shown_->cursor_col(), left + console.cursor_x) << when;
+      EXPECT_EQ(shown_->cursor_row(), top + console.cursor_y) << when;
+    } else if (!caps_.civis.empty()) {
+      EXPECT_FALSE(shown_->cursor_visible()) << when;
+    }
+  }
+
+  bool cell_matches(int x, int y, const ShownCell& s, const std::string& where) {
+    const unsigned char* c = &console.cells[2 * (SCREEN_COLS * y + x)];
+    int fg = c[1] & 0x0F, bg = (c[1] >> 4) & 0x07;
+    int want_fg = -1, want_bg = -1;
+    bool want_bold = false, want_reverse = false;
+    if (caps_.colours >= 256) {
+      want_fg = nearest_fixed_colour(kVga[fg]);
+      want_bg = nearest_fixed_colour(kVga[bg]);
+    } else if (caps_.colours >= 8) {
+      want_fg = kAnsiOfPc[fg & 7];
+      want_bg = kAnsiOfPc[bg];
+      want_bold = fg & 8;
+    } else {
+      want_bold = fg & 8;
+      want_reverse = bg != 0;
+    }
+    bool glyph_ok = caps_.utf8 ? s.glyph == cp437_unicode[c[0]]
+                               : (s.glyph == U' ') == (c[0] == 0x00 || c[0] == ' ' || c[0] == 0xFF);
+    bool ok = glyph_ok && s.width == 1 && s.fg == want_fg && s.bg == want_bg &&
+              s.bold == want_bold && s.reverse == want_reverse;
+    EXPECT_TRUE(ok) << where << ": byte " << int(c[0]) << " attribute " << int(c[1]) << "; shown U+"
+                    << std::hex << int(s.glyph) << std::dec << " fg " << s.fg << " bg " << s.bg
+                    << " bold " << s.bold << " reverse " << s.reverse;
+    return ok;
+  }
+
+  FILE* null_ = nullptr;
+  TerminalCaps caps_;
+  WriterState writer_;
+  std::unique_ptr<ShownScreen> shown_;
+};
+
+// The viewer's layout: a text window of rows 9-23 and columns 1-77, beside
+// it a frame and a vertical label in columns 78-80.
+void draw_viewer_like_screen() {
+  unsigned char cells[SCREEN_COLS * SCREEN_ROWS * 2];
+  for (int y = 0; y < SCREEN_ROWS; y++)
+    for (int x = 0; x < SCREEN_COLS; x++) {
+      unsigned char* c = &cells[2 * (SCREEN_COLS * y + x)];
+      c[0] = ' ';
+      c[1] = 0x07;
+      if (y >= 8 && y <= 22 && x < 77 && x < 10 + 3 * y) c[0] = 'a' + (x + y) % 26, c[1] = 0x0F;
+      if (y >= 8 && y <= 22 && (x == 77 || x == 79)) c[0] = 0xB3;
+      if (y >= 8 && y <= 22 && x == 78) c[0] = 'A' + y, c[1] = 0x0F;
+      if (y == 24) c[0] = '0' + x % 10, c[1] = 0x70;
+    }
+  puttext(1, 1, 80, 25, cells);
+}
+
+TEST_P(Writer, ShowsEveryChangeExactly) {
+  std::mt19937 random(20261222);
+  auto pick = [&random](int low, int high) {
+    return std::uniform_int_distribution<int>(low, high)(random);
+  };
+  frame();
+  expect_shows_model("first frame");
+  for (int step = 0; step < 300 && !HasFailure(); step++) {
+    std::string what;
+    switch (pick(0, 4)) {
+      case 0: {  // any bytes in any attributes, over a block
+        int left = pick(1, 80), top = pick(1, 25);
+        int right = pick(left, 80), bottom = pick(top, 25);
+        unsigned char block[SCREEN_COLS * SCREEN_ROWS * 2];
+        for (int i = 0; i < 2 * (right - left + 1) * (bottom - top + 1); i++)
+          block[i] = (unsigned char)pick(0, 255);
+        puttext(left, top, right, bottom, block);
+        what = "puttext";
+        break;
+      }
+      case 1:
+      case 2: {  // rows moved inside a window, as the viewer moves lines
+        int left = pick(1, 80), top = pick(1, 25);
+        window(left, top, pick(left, 80), pick(top, 25));
+        int count = pick(1, 3);
+        for (int i = 0; i < count; i++) {
+          gotoxy(1, pick(1, 25));
+          if (pick(0, 1)) {
+            insline();
+          } else {
+            delline();
+          }
+        }
+        window(1, 1, 80, 25);
+        what = "lines moved";
+        break;
+      }
+      case 3: {  // text in a colour
+        textcolor(pick(0, 15));
+        textbackground(pick(0, 7));
+        gotoxy(pick(1, 80), pick(1, 25));
+        cprintf("%s", std::string(std::size_t(pick(1, 30)), char(pick('!', '~'))).c_str());
+        what = "cprintf";
+        break;
+      }
+      default:
+        _setcursortype(pick(0, 2));
+        gotoxy(pick(1, 80), pick(1, 25));
+        what = "cursor";
+        break;
+    }
+    frame();
+    expect_shows_model("step " + std::to_string(step) + " (" + what + ")");
+  }
+}
+
+TEST_P(Writer, AnUnchangedScreenWritesNothing) {
+  draw_viewer_like_screen();
+  frame();
+  EXPECT_EQ(writer_frame(writer_, console, true), "");
+}
+
+TEST_P(Writer, ALineStepScrollsTheWindow) {
+  _setcursortype(_NOCURSOR);
+  draw_viewer_like_screen();
+  frame();
+  for (int up = 0; up < 2; up++) {
+    // As the viewer moves: a line out at the window's top, a new one in
+    // at its bottom; or a line in at the top.
+    window(1, 9, 77, 23);
+    gotoxy(1, 1);
+    if (up) {
+      delline();
+      gotoxy(1, 15);
+    } else {
+      insline();
+    }
+    cprintf("a new line of text, in the window's colour");
+    window(1, 1, 80, 25);
+    std::string bytes = frame();
+    expect_shows_model(up ? "after a step down" : "after a step up");
+    if (caps_.csr.empty()) continue;
+    EXPECT_TRUE(std::regex_search(bytes, std::regex("\x1b\\[[0-9]+;[0-9]+r")))
+        << "no scrolling region in " << bytes.size() << " bytes";
+    // Repainting the window would take over 1,100 bytes.
+    EXPECT_LT(bytes.size(), 300u);
+  }
+}
+
+TEST_P(Writer, ASmallTerminalGetsANotice) {
+  const Terminal& t = GetParam();
+  TerminalCaps small = caps_;
+  small.rows = 24;
+  writer_reset(writer_, small);
+  shown_ = std::make_unique<ShownScreen>(t.utf8, t.rows, t.cols);
+  frame();
+  std::string first_row;
+  for (int col = 1; col <= 80; col++) first_row += char(shown_->cell(col, 1).glyph);
+  std::string want = "quox2 needs a terminal of at least 80 x 25; this one is " +
+                     std::to_string(t.cols) + " x 24.";
+  EXPECT_EQ(first_row.substr(0, want.size()), want.substr(0, 80));
+  EXPECT_EQ(writer_frame(writer_, console, true), "") << "the notice is written once";
+}
+
+INSTANTIATE_TEST_SUITE_P(On, Writer, ::testing::ValuesIn(kTerminals),
+                         [](const ::testing::TestParamInfo<Terminal>& info) {
+                           return std::string(info.param.name);
+                         });
+
+}  // namespace
