@@ -8,7 +8,7 @@
 //    sixteen), with the cell's code page 437 glyph (UTF-8) or, in
 //    ASCII, a blank exactly where the cell shows none; the cursor where the
 //    console has it, hidden when its shape is "none".
-// The real terminal device writes through ncurses into a temporary file
+// The real screen writer writes into a temporary file
 // standing for an xterm-256color of 80 x 25.
 //
 // Input layout: 4000 bytes of cells (character, attribute; a shorter input

@@ -10,7 +10,7 @@
 //    finals the writer's terminfo strings use (m H J K h l d G r t X b @ P L M
 //    A B C D S T);
 //  - ESC ( B, ESC ( 0 and ESC ) 0 (character sets), ESC 7 and ESC 8 (cursor
-//    save), ESC = and ESC > (keypad), ESC M (reverse index, which ncurses
+//    save), ESC = and ESC > (keypad), ESC M (reverse index, which the writer
 //    uses to scroll);
 //  - CR, LF and BS;
 //  - printable ASCII, and with `utf8` well-formed UTF-8 of characters that

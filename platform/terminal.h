@@ -1,5 +1,5 @@
 // The terminal device's parts, shared between its files: what the terminal
-// is, the screen writer over ncurses, the signal handling that restores the
+// is, the screen on the terminal, the signal handling that restores the
 // terminal on every way out, and the one reader of the terminal's input.
 #pragma once
 
@@ -14,7 +14,7 @@ struct TerminalInfo {
   bool mouse;           // the terminal can report the mouse (xterm's protocol)
   int colours;          // 0, 8, 16 or more
   bool xterm;           // TERM names xterm or a terminal that follows it
-  // Plain-phase strings, kept because ncurses frees its terminal on leaving.
+  // Plain-phase strings, kept because the screen frees its terminfo entry on leaving.
   std::string clear_screen_text, hide_cursor, show_cursor;
 };
 // Looks once, at first use; never writes anything.
@@ -27,7 +27,7 @@ bool terminfo_load(const char* term, int fd);
 void terminfo_free();
 
 // --- the screen (terminal_screen.cpp) -----------------------------------
-bool screen_open();   // ncurses, raw input, alternate screen, mouse reporting
+bool screen_open();   // terminfo, raw input, alternate screen, mouse reporting
 void screen_close();  // back to the normal screen, modes as they were
 // The screen writer alone on a stream, for tools that check what it writes:
 // no terminal modes, no signals, no mouse; the size comes from LINES and COLUMNS.

@@ -18,7 +18,7 @@ struct KeyString {
   const char* capname;
   uint16_t code;
 };
-// (PC key codes by number: ncurses takes the KEY_ names for its own.)
+// (PC key codes by number, as in the decoder's table.)
 const KeyString key_strings[] = {
     {"kcuu1", 0x4800},
     {"kcud1", 0x5000},

@@ -51,17 +51,15 @@ int positive(const char* text) {
   return n > 0 ? n : 0;
 }
 
-// The terminal's size as the kernel knows it now; for a stream, LINES and
-// COLUMNS; else what terminfo says.
+// The terminal's size: LINES and COLUMNS where they are set, as for every
+// terminfo program; else as the kernel knows it now; else as terminfo says.
 void terminal_size(int* rows, int* cols) {
   struct winsize size;
-  *rows = *cols = 0;
-  if (stream != nullptr) {
-    *rows = positive(std::getenv("LINES"));
-    *cols = positive(std::getenv("COLUMNS"));
-  } else if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0) {
-    *rows = size.ws_row;
-    *cols = size.ws_col;
+  *rows = positive(std::getenv("LINES"));
+  *cols = positive(std::getenv("COLUMNS"));
+  if (stream == nullptr && ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0) {
+    if (*rows <= 0) *rows = size.ws_row;
+    if (*cols <= 0) *cols = size.ws_col;
   }
   if (*rows <= 0) *rows = tigetnum(const_cast<char*>("lines"));
   if (*cols <= 0) *cols = tigetnum(const_cast<char*>("cols"));

@@ -237,7 +237,7 @@ std::vector<std::string> sequences(const std::string& b, bool utf8) {
   return out;
 }
 
-// The program's own set: what ncurses and the device write for this
+// The program's own set: what the device writes for this
 // terminal type. Cursor motion, editing, scrolling regions, attributes and
 // charsets with any numbers; everything else must have been written by the
 // same program on an ordinary issue, walked the same way.
