@@ -85,6 +85,13 @@ Options parse(int argc, char** argv) {
   }
   if (o.runs < 1 || o.line_steps < 1 || o.page_steps < 1 || o.readers < 1 || o.opens < 1)
     throw std::invalid_argument(std::string("counts must be at least 1\n") + kUsage);
+  // quox2 runs in the folder: a path from here must still find it.
+  if (char* full = realpath(o.quox2.c_str(), nullptr)) {
+    o.quox2 = full;
+    std::free(full);
+  } else {
+    throw std::invalid_argument("no program at " + o.quox2);
+  }
   return o;
 }
 

@@ -106,11 +106,14 @@ void read_terminal() {
   }
 }
 
-void service_signals() {
+// `woken`: the handlers' wake-up pipe was seen readable. It is emptied
+// then, or when a flag was set, and otherwise left alone: no system call
+// on the way of every key.
+void service_signals(bool woken = false) {
   bool stop = signals_take_stop();
   bool resumed = signals_take_continue();
   bool resized = signals_take_resize();
-  signals_drain_wakeup();
+  if (woken || stop || resumed || resized) signals_drain_wakeup();
   if (stop) {
     screen_suspend();
     if (!full_screen && plain_cursor_hidden) write_all(STDOUT_FILENO, terminal_info().show_cursor);
@@ -146,7 +149,7 @@ void wait_for_input(int64_t timeout_ms) {
   int ready = poll(fds, nfds_t(count), timeout);
   if (ready > 0 && count == 2 && (fds[1].revents & (POLLIN | POLLHUP | POLLERR))) read_terminal();
   if (sequence_deadline >= 0 && now_ms() >= sequence_deadline) decode_pending(true);
-  service_signals();
+  service_signals(ready > 0 && (fds[0].revents & POLLIN));
 }
 
 // Reads what is there already, without waiting.

@@ -393,6 +393,11 @@ bool needs_drawing(const WriterState& w, const ConsoleModel& m, int at) {
 void draw_row(Frame& f, const ConsoleModel& m, int y) {
   WriterState& w = f.w;
   const TerminalCaps& c = w.caps;
+  // Most rows are as the terminal shows them: two searches tell.
+  int start = index_of(0, y);
+  if (std::memchr(&w.known[start], false, SCREEN_COLS) == nullptr &&
+      std::memcmp(&w.shown[2 * start], &m.cells[2 * start], 2 * SCREEN_COLS) == 0)
+    return;
   int row = w.origin_row + y;
   // The bottom right corner of a terminal that scrolls when it is written
   // without the wrap glitch stays as it is.
@@ -669,8 +674,8 @@ std::string writer_frame(WriterState& w, const ConsoleModel& m, bool scrolling) 
     place_cursor(f, m);
     return f.out;
   }
-  bool whole = true;
-  for (int at = 0; at < SCREEN_COLS * SCREEN_ROWS && whole; at++) whole = !w.known[at];
+  f.out.reserve(4096);
+  bool whole = std::memchr(w.known, true, sizeof w.known) == nullptr;
   if (whole) {
     // Everything outside the 80 x 25 screen is the terminal's default.
     reset_pen(f);
