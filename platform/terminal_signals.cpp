@@ -4,6 +4,7 @@
 // continue and resize only set a flag and wake the device, which acts on
 // them between two screen updates.
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <termios.h>
 #include <unistd.h>
@@ -169,6 +170,11 @@ void write_all(int fd, const std::string& bytes) {
       done += std::size_t(n);
     } else if (n < 0 && errno == EINTR) {
       continue;
+    } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      // Output left non-blocking by another program: wait for room, as a
+      // blocking write would, so no part of a frame is lost.
+      struct pollfd room = {fd, POLLOUT, 0};
+      poll(&room, 1, -1);
     } else {
       return;  // the terminal is gone; nothing more can be said to it
     }

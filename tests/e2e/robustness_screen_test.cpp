@@ -213,7 +213,8 @@ INSTANTIATE_TEST_SUITE_P(Screen, ResizeRound,
 
 // ---------------------------------------------------------------------------
 // The terminal stops reading for 5 s (output blocked): no CPU spinning; the
-// right screen once it reads again.
+// right screen once it reads again, also when the terminal's file was left
+// non-blocking, so that writes fail with EAGAIN instead of waiting.
 
 // An issue whose first article is 450 lines of block and line glyphs, three
 // UTF-8 bytes each on the terminal, so that paging writes plenty.
@@ -231,7 +232,14 @@ std::string dense_issue() {
   return text + "\xED end\n";
 }
 
-TEST(OutputBlocked, FiveSecondsWithoutReadingCostsNoCpuAndEndsOnTheRightScreen) {
+struct BlockedCase {
+  const char* name;
+  bool nonblocking;
+};
+
+class OutputBlocked : public testing::TestWithParam<BlockedCase> {};
+
+TEST_P(OutputBlocked, FiveSecondsWithoutReadingCostsNoCpuAndEndsOnTheRightScreen) {
   TempDir dir;
   dir.write("QUOX02.DAT", dense_issue());
   std::string keys;
@@ -240,7 +248,9 @@ TEST(OutputBlocked, FiveSecondsWithoutReadingCostsNoCpuAndEndsOnTheRightScreen) 
   for (int i = 0; i < 20; i++) keys += "\x1b[B";   // Down
 
   auto open_article = [&](VtermSession& s) {
-    s.start(quox2(dir.path()));
+    StartOptions o = quox2(dir.path());
+    o.nonblocking = GetParam().nonblocking;
+    s.start(o);
     ASSERT_TRUE(s.wait_until([&] { return in_menu(s); }, 10000)) << s.screen_text();
     s.send("\r");
     ASSERT_TRUE(s.wait_until([&] { return in_viewer(s); })) << s.screen_text();
@@ -281,6 +291,11 @@ TEST(OutputBlocked, FiveSecondsWithoutReadingCostsNoCpuAndEndsOnTheRightScreen) 
   ASSERT_TRUE(s.wait_exit().has_value());
   EXPECT_EQ(not_restored(s), "");
 }
+
+INSTANTIATE_TEST_SUITE_P(Output, OutputBlocked,
+                         testing::Values(BlockedCase{"blocking", false},
+                                         BlockedCase{"left_non_blocking", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------------------
 // LANG=C (not UTF-8), TERM=linux, TERM=tmux-256color, TERM=screen,

@@ -235,6 +235,7 @@ void VtermSession::open_terminal(const StartOptions& options, bool utf8) {
   ::fcntl(slave_, F_SETFD, FD_CLOEXEC);
   // Read before the program can touch them.
   if (::tcgetattr(slave_, &termios_before_) < 0) throw sys_error("tcgetattr");
+  if (options.nonblocking) ::fcntl(slave_, F_SETFL, ::fcntl(slave_, F_GETFL) | O_NONBLOCK);
   fd_flags_before_ = ::fcntl(slave_, F_GETFL);
 }
 

@@ -89,6 +89,8 @@ struct StartOptions {
   std::vector<int> ignored_signals{};
   std::vector<int> blocked_signals{};
   std::optional<uid_t> uid{};  // run as this user; needs root, ignored otherwise
+  // The terminal's open file left non-blocking, as another program may leave it.
+  bool nonblocking = false;
 };
 
 class VtermSession {
