@@ -101,16 +101,6 @@ bool newline_is_down() {
   return !(modes.c_oflag & OPOST) || !(modes.c_oflag & ONLCR);
 }
 
-std::string restore_sequence() {
-  std::string bytes;
-  if (terminal_info().mouse) bytes += kMouseOff;
-  if (is_xterm()) bytes += kMetaEscapeOff;
-  bytes += terminal_string("sgr0");
-  bytes += terminal_string("cnorm");
-  bytes += terminal_string("rmcup");
-  return bytes;
-}
-
 // The alternate screen, and the terminal's second character set ready for
 // line drawing where it needs telling.
 std::string enter_sequence() {
@@ -131,6 +121,13 @@ std::string input_modes_off() {
   if (terminal_info().mouse) bytes += kMouseOff;
   if (is_xterm()) bytes += kMetaEscapeOff;
   return bytes;
+}
+
+// What the fatal-signal handlers write: the input modes off, the attributes
+// off, the cursor shown, the normal screen.
+std::string restore_sequence() {
+  return input_modes_off() + terminal_string("sgr0") + terminal_string("cnorm") +
+         terminal_string("rmcup");
 }
 
 // Back to the normal screen with the attributes off and the cursor shown.

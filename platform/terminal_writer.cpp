@@ -312,52 +312,44 @@ void set_pen(Frame& f, const Pen& want, bool acs) {
   }
 }
 
+// Keeps the shorter of `best` and a candidate; "" as a candidate is no way.
+void keep_shorter(std::string& best, std::string candidate) {
+  if (!candidate.empty() && (best.empty() || candidate.size() < best.size()))
+    best = std::move(candidate);
+}
+
+std::string repeated(const std::string& step, int times) {
+  std::string out;
+  for (int i = 0; i < times; i++) out += step;
+  return out;
+}
+
 // The shortest way this terminal has from the cursor to (row, col).
 std::string move_bytes(const WriterState& w, int row, int col) {
   const TerminalCaps& c = w.caps;
   std::string best = with(c.cup, row, col);
   if (w.row < 0 || w.col < 0) return best;
   if (row == w.row && col == w.col) return "";
-  auto consider = [&best](std::string s) {
-    if (!s.empty() && s.size() < best.size()) best = std::move(s);
-  };
-  // Along the row, from column `from`.
-  auto across = [&c, col](int from) -> std::string {
-    std::string shortest;
-    auto take = [&shortest](std::string s) {
-      if (!s.empty() && (shortest.empty() || s.size() < shortest.size())) shortest = std::move(s);
-    };
-    if (col == from) return "";
-    take(with(c.hpa, col));
-    if (col > from) take(with(c.cuf, col - from));
-    if (col < from) take(with(c.cub, from - col));
-    if (col < from && from - col <= 4 && !c.cub1.empty()) {
-      std::string back;
-      for (int i = 0; i < from - col; i++) back += c.cub1;
-      take(back);
-    }
-    if (col == 0) take(c.cr);
-    return shortest.empty() ? std::string(1, '\xFF') : shortest;  // \xFF: no way
-  };
-  auto usable = [](const std::string& s) { return s.empty() || s[0] != '\xFF'; };
-  std::string along = across(w.col);
-  if (row == w.row) {
-    if (usable(along)) consider(along);
-    return best;
+  // Along the row; "" when the column is right already.
+  std::string along;
+  if (col != w.col) {
+    keep_shorter(along, with(c.hpa, col));
+    if (col > w.col) keep_shorter(along, with(c.cuf, col - w.col));
+    if (col < w.col) keep_shorter(along, with(c.cub, w.col - col));
+    if (col < w.col && w.col - col <= 4) keep_shorter(along, repeated(c.cub1, w.col - col));
+    if (col == 0) keep_shorter(along, c.cr);
+    if (along.empty()) return best;  // no way along the row but the full move
   }
+  // Down or up; "" when the row is right already.
   std::string down;
-  auto take = [&down](std::string s) {
-    if (!s.empty() && (down.empty() || s.size() < down.size())) down = std::move(s);
-  };
-  if (row > w.row) take(with(c.cud, row - w.row));
-  if (row < w.row) take(with(c.cuu, w.row - row));
-  if (row > w.row && row - w.row <= 4 && !c.cud1.empty()) {
-    std::string steps;
-    for (int i = w.row; i < row; i++) steps += c.cud1;
-    take(steps);
+  if (row != w.row) {
+    keep_shorter(down, with(c.vpa, row));
+    if (row > w.row) keep_shorter(down, with(c.cud, row - w.row));
+    if (row < w.row) keep_shorter(down, with(c.cuu, w.row - row));
+    if (row > w.row && row - w.row <= 4) keep_shorter(down, repeated(c.cud1, row - w.row));
+    if (down.empty()) return best;
   }
-  take(with(c.vpa, row));
-  if (!down.empty() && usable(along)) consider(down + along);
+  keep_shorter(best, down + along);
   return best;
 }
 
@@ -387,6 +379,13 @@ bool looks_shown(const WriterState& w, const ConsoleModel& m, int at, int shown_
 
 bool needs_drawing(const WriterState& w, const ConsoleModel& m, int at) {
   return !looks_shown(w, m, at, at);
+}
+
+// The terminal's cell `at` now shows this.
+void record(WriterState& w, int at, unsigned char ch, unsigned char attr) {
+  w.known[at] = true;
+  w.shown[2 * at] = ch;
+  w.shown[2 * at + 1] = attr;
 }
 
 // Draws the cells of row y that differ from what the terminal shows.
@@ -440,11 +439,7 @@ void draw_row(Frame& f, const ConsoleModel& m, int y) {
       set_pen(f, want, w.pen.acs == 1);
       move_to(f, row, col);
       f.out += with(c.ech, run);
-      for (int i = 0; i < run; i++) {
-        w.known[at + i] = true;
-        w.shown[2 * (at + i)] = ch;
-        w.shown[2 * (at + i) + 1] = attr;
-      }
+      for (int i = 0; i < run; i++) record(w, at + i, ch, attr);
       x += run - 1;
       continue;
     }
@@ -452,9 +447,7 @@ void draw_row(Frame& f, const ConsoleModel& m, int y) {
     move_to(f, row, col);
     set_pen(f, want, g.acs);
     put_glyph(f, g);
-    w.known[at] = true;
-    w.shown[2 * at] = ch;
-    w.shown[2 * at + 1] = attr;
+    record(w, at, ch, attr);
   }
 }
 

@@ -14,26 +14,13 @@
 #include <string>
 #include <vector>
 
+#include "tests/e2e/case_support.h"
 #include "tests/e2e/vterm_session.h"
 
 namespace e2e {
 namespace {
 
 using std::chrono::milliseconds;
-
-template <typename Case>
-requires requires(const Case& c) {
-  c.name;
-}
-void PrintTo(const Case& c, std::ostream* os) {
-  *os << c.name;
-}
-
-StartOptions shell(const std::string& script) {
-  StartOptions o;
-  o.argv = {"/bin/sh", "-c", script, "sh"};
-  return o;
-}
 
 // ---------------------------------------------------------------------------
 

@@ -1,6 +1,5 @@
-// What the robustness tests share: where the bundled issue is, how a case
-// prints, how a wait status and a measurement are told, and reading a tmux
-// format. Each test file includes it into its own unnamed namespace.
+// What the robustness tests share: where the bundled issue is, how a wait status and a measurement
+// are told, and reading a tmux format. Each test file includes it into its own unnamed namespace.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -15,6 +14,7 @@
 #include <sstream>
 #include <string>
 
+#include "tests/e2e/case_support.h"
 #include "tests/e2e/vterm_session.h"
 
 namespace e2e {
@@ -22,14 +22,6 @@ namespace {
 
 const std::string kIssueDir = std::string(QUOX2_SOURCE_DIR) + "/issue";
 const char* const kExitQuestion = "exit quoxmerindal magazine [Y/n] :";
-
-template <typename Case>
-requires requires(const Case& c) {
-  c.name;
-}
-void PrintTo(const Case& c, std::ostream* os) {
-  *os << c.name;
-}
 
 inline double cpu_ms(const VtermSession& s) {
   auto cpu = s.cpu_time().value_or(std::chrono::nanoseconds(0));

@@ -15,19 +15,11 @@
 #include <string>
 #include <vector>
 
+#include "tests/e2e/case_support.h"
 #include "tests/e2e/vterm_session.h"
 
 namespace e2e {
 namespace {
-
-// Test cases show by their name in failure messages.
-template <typename Case>
-requires requires(const Case& c) {
-  c.name;
-}
-void PrintTo(const Case& c, std::ostream* os) {
-  *os << c.name;
-}
 
 const std::string kMissingFile = "error! enable to open QUOX02.DAT.";
 const std::string kAdapterLine = "vga graphic card detected.";

@@ -16,23 +16,10 @@
 #include <string>
 #include <vector>
 
+#include "tests/e2e/case_support.h"
+
 namespace e2e {
 namespace {
-
-// Test cases show by their name in failure messages.
-template <typename Case>
-requires requires(const Case& c) {
-  c.name;
-}
-void PrintTo(const Case& c, std::ostream* os) {
-  *os << c.name;
-}
-
-StartOptions shell(const std::string& script) {
-  StartOptions o;
-  o.argv = {"/bin/sh", "-c", script, "sh"};
-  return o;
-}
 
 // Runs the script to its end and returns its wait status.
 int run_to_end(VtermSession& s, const StartOptions& o) {
