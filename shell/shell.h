@@ -13,3 +13,6 @@ int quox2_main(int switche, char* ligne[]);
 // Writes the banner, names the adapter, detects the mouse into `mouse`
 // and pauses 700 ms.
 void Introduction(uint16_t& mouse);
+
+// The folder `make install` put the bundled issue in, or "" when unknown.
+const char* installed_issue_folder();
