@@ -86,6 +86,11 @@ void console_reset() {
   console.attribute = kBlankAttribute;
   console.cursor_type = _NORMALCURSOR;
   console.mouse_counter = -1;
+  console.wheel_keys = 1;
+}
+
+void console_wheel_keys(int keys) {
+  console.wheel_keys = keys;
 }
 
 void gotoxy(int x, int y) {
@@ -259,8 +264,7 @@ void delay(unsigned milliseconds) {
 }
 
 int32_t clock_ticks() {
-  // The PC timer runs at 1193182 / 65536 Hz, about 18.2 ticks a second.
-  return int32_t(device_milliseconds() * 1193182 / 65536000);
+  return int32_t(device_milliseconds() * TIMER_INPUT_HZ / TIMER_MS_DIVISOR);
 }
 
 bool console_begin_screen() {

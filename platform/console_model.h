@@ -1,9 +1,14 @@
 // The console's state as plain data: the cells, the window, the cursor, the
-// text attribute, the cursor shape and the mouse driver's show counter.
+// text attribute, the cursor shape, the mouse driver's show counter and
+// what a notch of the wheel stands for.
 // Console operations edit only this; the device shows it on the terminal.
 #pragma once
 
 enum { SCREEN_COLS = 80, SCREEN_ROWS = 25 };
+
+// The PC timer runs at 1193182 / 65536 Hz, about 18.2 ticks a second: tick
+// = milliseconds * TIMER_INPUT_HZ / TIMER_MS_DIVISOR.
+enum : long long { TIMER_INPUT_HZ = 1193182, TIMER_MS_DIVISOR = 65536000 };
 
 struct ConsoleModel {
   unsigned char cells[SCREEN_COLS * SCREEN_ROWS * 2];  // (character, attribute) row by row
@@ -13,6 +18,7 @@ struct ConsoleModel {
   int cursor_type;                                     // _NOCURSOR, _SOLIDCURSOR, _NORMALCURSOR
   int mouse_counter;                                   // the driver's cursor is drawn at 0
   unsigned line_moves;  // counts insline and delline, so a writer can tell rows moved
+  int wheel_keys;       // Up or Down keys a notch of the mouse wheel stands for
 };
 
 extern ConsoleModel console;

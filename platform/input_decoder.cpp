@@ -303,12 +303,22 @@ int mouse_cell(long n) {
 }
 
 // `button` is xterm's field: the low bits name the button, higher bits mark
-// motion, the wheel (not used here) and the extra buttons.
+// motion, the wheel (0 up, 1 down; 2 and 3 sideways, not used) and the
+// extra buttons.
 Decoded mouse_report(long button, bool release, long col, long row, std::size_t used) {
-  if (button >= kMouseExtraButtons || (button & kMouseWheel)) return dropped(used);
+  if (button >= kMouseExtraButtons) return dropped(used);
   long low = button & kMouseButtonBits;
   InputEvent ev{};
   ev.kind = INPUT_MOUSE;
+  if (button & kMouseWheel) {
+    // A notch is one report; a release or motion form of it means nothing.
+    if (release || (button & kMouseMotion) || low > 1) return dropped(used);
+    ev.action = low == 0 ? MOUSE_WHEEL_UP : MOUSE_WHEEL_DOWN;
+    ev.button = MOUSE_ALL;
+    ev.col = mouse_cell(col);
+    ev.row = mouse_cell(row);
+    return {used, ev, nullptr, 0};
+  }
   ev.button = low == kMouseNoButton ? MOUSE_ALL : kPcButton[low];
   ev.action = (button & kMouseMotion) ? MOUSE_MOVE : release ? MOUSE_RELEASE : MOUSE_PRESS;
   if (ev.action == MOUSE_PRESS && ev.button == MOUSE_ALL) return dropped(used);

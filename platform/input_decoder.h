@@ -8,7 +8,8 @@
 #include <cstdint>
 
 enum InputKind { INPUT_NONE, INPUT_KEY, INPUT_MOUSE };
-enum MouseAction { MOUSE_PRESS, MOUSE_RELEASE, MOUSE_MOVE };
+// A wheel notch comes as its own action, with no button.
+enum MouseAction { MOUSE_PRESS, MOUSE_RELEASE, MOUSE_MOVE, MOUSE_WHEEL_UP, MOUSE_WHEEL_DOWN };
 
 // Mouse buttons by their bit in the PC button word.
 enum { MOUSE_LEFT = 0, MOUSE_RIGHT = 1, MOUSE_MIDDLE = 2, MOUSE_ALL = -1 };
@@ -24,7 +25,7 @@ struct InputEvent {
 
 // Decodes the first event in bytes[0..len). Returns the number of bytes it
 // used (at least 1) and fills *ev; ev->kind is INPUT_NONE when those bytes
-// were dropped (an unknown sequence, garbage, a wheel report). Returns 0 when
+// were dropped (an unknown sequence, garbage, a sideways wheel). Returns 0 when
 // the bytes are an unfinished sequence and more may come. With `flush`, it
 // never returns 0 for len > 0: what is unfinished is decided now (a lone Esc
 // is Esc, Esc and one byte is Alt and that key, anything else is dropped).

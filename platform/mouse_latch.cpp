@@ -50,3 +50,12 @@ void mouse_latch_poll(MouseLatch& m, int* col, int* row, int* buttons) {
 bool mouse_latch_busy(const MouseLatch& m) {
   return m.now.buttons != 0 || m.changed;
 }
+
+bool mouse_latch_pending(const MouseLatch& m) {
+  return m.changed;
+}
+
+void mouse_latch_unpolled(MouseLatch& m) {
+  m.queued_count = 0;
+  m.changed = false;
+}

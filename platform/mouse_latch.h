@@ -1,7 +1,8 @@
 // What the mouse driver reports at a poll, from the reports that came in
 // since the previous one. Every press and release is kept in order and
 // shown to one poll each, so a quick click, or a whole double click that
-// arrives in one burst, is never lost between two polls.
+// arrives in one burst, is never lost between two polls. Changes made while
+// the routines were not polling are dropped, not replayed later.
 #pragma once
 
 struct MouseState {
@@ -23,3 +24,9 @@ void mouse_latch_release(MouseLatch& m, int button_bit, int col, int row);
 void mouse_latch_poll(MouseLatch& m, int* col, int* row, int* buttons);
 // Whether a button is held or a change waits for a poll.
 bool mouse_latch_busy(const MouseLatch& m);
+// Whether a change waits for a poll (a button merely held is not one).
+bool mouse_latch_pending(const MouseLatch& m);
+// The routines waited without polling (for a key, or in a delay): what the
+// mouse did meanwhile is not shown to a later poll as if it happened then.
+// The pointer and the buttons stay as they are now.
+void mouse_latch_unpolled(MouseLatch& m);

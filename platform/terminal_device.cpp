@@ -17,6 +17,7 @@
 #include "platform/device.h"
 #include "platform/glyphs.h"
 #include "platform/input_decoder.h"
+#include "platform/keys.h"
 #include "platform/mouse_latch.h"
 #include "platform/terminal.h"
 
@@ -41,6 +42,14 @@ int64_t now_ms() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started).count();
 }
 
+// Until the routines' 18.2 Hz clock next ticks (at least 1 ms).
+int64_t ms_to_next_tick() {
+  int64_t now = now_ms();
+  int64_t tick = now * TIMER_INPUT_HZ / TIMER_MS_DIVISOR;
+  int64_t next = ((tick + 1) * TIMER_MS_DIVISOR + TIMER_INPUT_HZ - 1) / TIMER_INPUT_HZ;
+  return next > now ? next - now : 1;
+}
+
 int escape_wait_ms() {
   static int wait = [] {
     const char* value = std::getenv("ESCDELAY");
@@ -60,12 +69,26 @@ void setup() {
 
 // --- input -------------------------------------------------------------------
 
+void queue_key(uint16_t key) {
+  // A flood (a paste) keeps its newest keys: what was typed last counts.
+  if (keys.size() == kMaxQueuedKeys) keys.pop_front();
+  keys.push_back(key);
+}
+
 void take_event(const InputEvent& ev) {
-  if (ev.kind == INPUT_KEY) {
-    // A flood (a paste) keeps its newest keys: what was typed last counts.
-    if (keys.size() == kMaxQueuedKeys) keys.pop_front();
-    keys.push_back(ev.key);
+  if (ev.kind == INPUT_KEY && ev.key == KEY_CTRL_L) {
+    // Redraws the whole screen, as full-screen terminal programs do; the
+    // routines never see it.
+    screen_resized();
+  } else if (ev.kind == INPUT_KEY) {
+    queue_key(ev.key);
   } else if (ev.kind == INPUT_MOUSE && terminal_info().mouse) {
+    if (ev.action == MOUSE_WHEEL_UP || ev.action == MOUSE_WHEEL_DOWN) {
+      // What the terminal sends for a notch when nobody takes its mouse.
+      for (int i = 0; i < console.wheel_keys; i++)
+        queue_key(ev.action == MOUSE_WHEEL_UP ? KEY_UP : KEY_DOWN);
+      return;
+    }
     int col = ev.col - screen_origin_col(), row = ev.row - screen_origin_row();
     col = col < 1 ? 1 : col > SCREEN_COLS ? SCREEN_COLS : col;
     row = row < 1 ? 1 : row > SCREEN_ROWS ? SCREEN_ROWS : row;
@@ -196,20 +219,22 @@ bool device_key_waiting() {
   setup();
   screen_present();
   look_at_input();
-  if (!keys.empty()) return true;
-  // Nothing can change until input comes: wait for it, using no CPU.
-  if (full_screen && !mouse_latch_busy(mouse)) {
-    screen_present();
-    wait_for_input(-1);
-  }
+  if (!keys.empty() || !full_screen || mouse_latch_pending(mouse)) return !keys.empty();
+  // Nothing can change until input comes: wait for it, using no CPU. With
+  // a button held, time can change what the routines do, but only from one
+  // tick of their clock to the next.
+  screen_present();
+  wait_for_input(mouse_latch_busy(mouse) ? ms_to_next_tick() : -1);
   return !keys.empty();
 }
 
 uint16_t device_take_key() {
   setup();
-  for (;;) {
+  for (bool waited = false;; waited = true) {
     screen_present();
     look_at_input();
+    // What the mouse did while nobody polled it is not kept for later.
+    if (waited) mouse_latch_unpolled(mouse);
     if (!keys.empty()) break;
     if (!full_screen) return 0;  // no keyboard before the screen is up
     wait_for_input(-1);
@@ -223,7 +248,10 @@ void device_delay(unsigned milliseconds) {
   setup();
   screen_present();
   int64_t until = now_ms() + milliseconds;
-  for (int64_t left = milliseconds; left > 0; left = until - now_ms()) wait_for_input(left);
+  for (int64_t left = milliseconds; left > 0; left = until - now_ms()) {
+    wait_for_input(left);
+    mouse_latch_unpolled(mouse);
+  }
 }
 
 int64_t device_milliseconds() {

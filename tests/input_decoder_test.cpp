@@ -42,9 +42,11 @@ const char* button_name(int button) {
 // A key as its code in hex ("1E61"); a mouse report as "press left 10,5".
 std::string describe(const InputEvent& ev) {
   if (ev.kind == INPUT_KEY) return hex4(ev.key);
-  const char* action = ev.action == MOUSE_PRESS     ? "press"
-                       : ev.action == MOUSE_RELEASE ? "release"
-                                                    : "move";
+  const char* action = ev.action == MOUSE_PRESS        ? "press"
+                       : ev.action == MOUSE_RELEASE    ? "release"
+                       : ev.action == MOUSE_WHEEL_UP   ? "wheel-up"
+                       : ev.action == MOUSE_WHEEL_DOWN ? "wheel-down"
+                                                       : "move";
   return std::string(action) + " " + button_name(ev.button) + " " + std::to_string(ev.col) + "," +
          std::to_string(ev.row);
 }
@@ -366,9 +368,13 @@ TEST_F(InputDecoderTest, MouseReportsSgrAndX10) {
       {"\x1b[<8;5;6M", {"press left 5,6"}},
       {"\x1b[<30;5;6M", {"press right 5,6"}},
       {"\x1b[<48;5;6M", {"move left 5,6"}},
-      {"\x1b[<64;5;6M", {}},  // wheel
-      {"\x1b[<65;5;6M", {}},
-      {"\x1b[<96;5;6M", {}},
+      {"\x1b[<64;5;6M", {"wheel-up all 5,6"}},  // wheel: a notch is one report
+      {"\x1b[<65;5;6M", {"wheel-down all 5,6"}},
+      {"\x1b[<68;5;6M", {"wheel-up all 5,6"}},  // with shift
+      {"\x1b[<64;5;6m", {}},                    // no such thing as its release
+      {"\x1b[<66;5;6M", {}},                    // sideways
+      {"\x1b[<67;5;6M", {}},
+      {"\x1b[<96;5;6M", {}},   // wheel with motion
       {"\x1b[<128;5;6M", {}},  // extra buttons
       {"\x1b[<130;5;6m", {}},
       {"\x1b[<3;5;6M", {}},  // a press of no button
@@ -389,9 +395,11 @@ TEST_F(InputDecoderTest, MouseReportsSgrAndX10) {
       {"\x1b[M@+%", {"move left 11,5"}},
       {"\x1b[MB+%", {"move right 11,5"}},
       {"\x1b[MC+&", {"move all 11,6"}},
-      {"\x1b[M0*%", {"press left 10,5"}},  // ctrl
-      {"\x1b[M`*%", {}},                   // wheel
-      {"\x1b[M\xa0*%", {}},                // extra buttons
+      {"\x1b[M0*%", {"press left 10,5"}},    // ctrl
+      {"\x1b[M`*%", {"wheel-up all 10,5"}},  // wheel
+      {"\x1b[Ma*%", {"wheel-down all 10,5"}},
+      {"\x1b[Mb*%", {}},     // sideways
+      {"\x1b[M\xa0*%", {}},  // extra buttons
       {"\x1b[M  !", {"press left 1,1"}},
       {"\x1b[M \xff\xff", {"press left 223,223"}},
       // after an Esc, as an Alt prefix

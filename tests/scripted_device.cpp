@@ -6,6 +6,7 @@
 
 #include "platform/console_model.h"
 #include "platform/device.h"
+#include "platform/keys.h"
 #include "platform/mouse_latch.h"
 
 namespace {
@@ -13,6 +14,7 @@ namespace {
 struct TimedKey {
   int64_t at;
   uint16_t code;
+  bool wheel = false;  // a notch, standing for console.wheel_keys of `code`
 };
 struct TimedMouse {
   int64_t at;
@@ -54,6 +56,24 @@ void advance(int64_t ms) {
   take_mouse_states();
 }
 
+// A wheel notch that has come becomes its keys.
+void expand_wheel() {
+  while (!keys.empty() && keys.front().wheel && keys.front().at <= now_ms) {
+    TimedKey notch = keys.front();
+    keys.pop_front();
+    for (int i = 0; i < console.wheel_keys; i++) keys.push_front({notch.at, notch.code});
+  }
+}
+
+// The routines wait without polling the mouse (for a key, in a delay):
+// what the mouse does meanwhile is not kept for a later poll.
+void wait_unpolled(int64_t ms) {
+  if (ms <= 0) return;
+  take_mouse_states();
+  advance(ms);
+  mouse_latch_unpolled(latch);
+}
+
 }  // namespace
 
 // --- the script -----------------------------------------------------------
@@ -88,6 +108,11 @@ void script_mouse(int col, int row, int buttons, int64_t at) {
   mouse_states.push_back({at, col, row, buttons});
 }
 
+void script_wheel(bool up, int64_t at) {
+  script_key(up ? KEY_UP : KEY_DOWN, at);
+  keys.back().wheel = true;
+}
+
 void script_set_mouse_present(bool present) {
   mouse_present = present;
 }
@@ -113,6 +138,7 @@ void device_present() {}
 // pass costs a millisecond.
 bool device_key_waiting() {
   take_mouse_states();
+  expand_wheel();
   if (!keys.empty() && keys.front().at <= now_ms) return true;
   if (mouse_latch_busy(latch)) {
     advance(1);
@@ -121,12 +147,14 @@ bool device_key_waiting() {
   int64_t next = next_event_time();
   if (next == INT64_MAX) throw ScriptEnded{};
   advance(next - now_ms);
+  expand_wheel();
   return !keys.empty() && keys.front().at <= now_ms;
 }
 
 uint16_t device_take_key() {
   if (keys.empty()) throw ScriptEnded{};
-  if (keys.front().at > now_ms) advance(keys.front().at - now_ms);
+  if (keys.front().at > now_ms) wait_unpolled(keys.front().at - now_ms);
+  expand_wheel();
   uint16_t code = keys.front().code;
   keys.pop_front();
   return code;
@@ -134,7 +162,7 @@ uint16_t device_take_key() {
 
 void device_delay(unsigned milliseconds) {
   log.delays.push_back(milliseconds);
-  advance(milliseconds);
+  wait_unpolled(milliseconds);
 }
 
 int64_t device_milliseconds() {

@@ -19,6 +19,9 @@ int64_t script_now();
 void script_key(uint16_t code, int64_t at = -1);
 void script_keys(const std::vector<uint16_t>& codes);
 void script_mouse(int col, int row, int buttons, int64_t at = -1);
+// A notch of the mouse wheel: as many Up or Down keys as the console says
+// a notch stands for at the time it comes.
+void script_wheel(bool up, int64_t at = -1);
 
 void script_set_mouse_present(bool present);
 void script_set_adapter(int adapter);

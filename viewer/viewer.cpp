@@ -15,6 +15,7 @@ const int kArrowColumn = 79, kArrowUpRow = 9, kArrowDownRow = 23;
 const int kStatusRow = 25;
 const int kLineField = 28, kLinesField = 35, kPageField = 71, kPagesField = 77;
 const int kLeftButton = 0;
+const int kWheelLines = 3;  // as terminals scroll text by a notch
 
 void write_number(int column, int value) {
   textcolor(7);
@@ -141,6 +142,7 @@ void EditeurTexte(int debut, int fin) {
 
   gettext(1, 1, 80, 25, ecran);
   puttext(1, 1, 80, 25, image_viewer());
+  console_wheel_keys(kWheelLines);
   ChargerArticle(debut, fin, article, v.nb_ligne_total, v.nb_page_total);
   write_number(kLinesField, v.nb_ligne_total);
   write_number(kPagesField, v.nb_page_total);
@@ -172,4 +174,5 @@ void EditeurTexte(int debut, int fin) {
     fquox2 = nullptr;
   }
   puttext(1, 1, 80, 25, ecran);
+  console_wheel_keys(1);
 }
