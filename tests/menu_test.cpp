@@ -400,4 +400,62 @@ TEST_F(Menu, TabReportsTheMouseAgain) {
   EXPECT_EQ(screen_colours(25, 24, 26), "0F0F0F");
 }
 
+// The mouse is polled only by the menu's loop. What it does during the
+// exit prompt or the mode reveal is gone when the loop polls again: no
+// replay, and no double click out of presses that were far apart.
+TEST_F(Menu, ClicksWhileTheMenuDoesNotPollDoNothingLater) {
+  const struct {
+    const char* name;
+    uint16_t key;                 // Esc: the exit prompt; Tab: the reveal
+    std::vector<int64_t> clicks;  // presses on row 21, each released 50 ms later
+  } cases[] = {
+      {"one click during the prompt", KEY_ESC, {1200}},
+      {"two clicks a second apart during the prompt", KEY_ESC, {1200, 2200}},
+      {"a double click during the prompt", KEY_ESC, {1200, 1300}},
+      {"one click during the reveal", KEY_TAB, {1200}},
+      {"a double click during the reveal", KEY_TAB, {1200, 1300}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    script_key(c.key, 1000);
+    for (int64_t at : c.clicks) {
+      script_mouse(30, 21, LEFT, at);
+      script_mouse(30, 21, 0, at + 50);
+    }
+    if (c.key == KEY_ESC) script_key(0x316E, 3000);  // "n"
+    EXPECT_FALSE(run());
+    EXPECT_FALSE(in_viewer()) << viewed();
+    EXPECT_EQ(list(), "0-6, highlight 0 on row 17");
+    EXPECT_EQ(DoubleClic, 0);
+  }
+}
+
+TEST_F(Menu, ADoubleClickThatArrivesAtOnceStillOpens) {
+  // All four reports in one read of the terminal.
+  for (int buttons : {LEFT, 0, LEFT, 0}) script_mouse(30, 21, buttons, 1000);
+  script_key(KEY_ESC, 1500);  // leaves the viewer
+  EXPECT_FALSE(run());
+  EXPECT_EQ(script_keys_left(), 0) << "the viewer did not open";
+  EXPECT_EQ(list(), "0-6, highlight 4 on row 21");
+}
+
+TEST_F(Menu, AWheelNotchIsOneUpOrDown) {
+  const struct {
+    std::vector<bool> notches;  // true: up
+    const char* list;
+  } cases[] = {
+      {{false}, "0-6, highlight 1 on row 18"},
+      {{false, false, false}, "0-6, highlight 3 on row 20"},
+      {{false, false, true}, "0-6, highlight 1 on row 18"},
+      {std::vector<bool>(8, false), "2-8, highlight 8 on row 23"},
+  };
+  for (const auto& c : cases) {
+    SetUp();
+    for (bool up : c.notches) script_wheel(up);
+    EXPECT_FALSE(run());
+    EXPECT_EQ(list(), c.list);
+  }
+}
+
 }  // namespace

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/console.h"
+#include "platform/console_model.h"
 #include "platform/keys.h"
 #include "screens/images.h"
 #include "tests/fixtures.h"
@@ -74,6 +75,31 @@ void walk(const std::vector<Step>& steps) {
     EXPECT_EQ(window_lines(), s.shown) << "after " << keys.size() << " keys";
     EXPECT_EQ(status(), s.status) << "after " << keys.size() << " keys";
   }
+}
+
+TEST_F(Viewer, AWheelNotchScrollsThreeLines) {
+  const struct {
+    std::vector<bool> notches;  // true: up
+    const char* shown;
+    const char* status;
+  } cases[] = {
+      {{false}, "4-18", " 18/ 40   2/  3"},
+      {{false, false}, "7-21", " 21/ 40   2/  3"},
+      {{false, false, true}, "4-18", " 18/ 40   2/  3"},
+      {{true}, "1-15", " 15/ 40   1/  3"},
+      {std::vector<bool>(12, false), "26-40", " 40/ 40   3/  3"},
+  };
+  article_of(40);
+  for (const auto& c : cases) {
+    script_reset();
+    for (bool up : c.notches) script_wheel(up);
+    EXPECT_FALSE(view({}));
+    EXPECT_EQ(window_lines(), c.shown) << c.notches.size() << " notches";
+    EXPECT_EQ(status(), c.status) << c.notches.size() << " notches";
+  }
+  script_reset();
+  EXPECT_TRUE(view({KEY_ESC}));
+  EXPECT_EQ(console.wheel_keys, 1) << "back in the menu, a notch is one key";
 }
 
 TEST_F(Viewer, FortyLinesPageByPage) {
