@@ -1,62 +1,98 @@
 # The two commands of the quick start: `make run` and `make test`.
 BUILD ?= build
 JOBS ?= $(shell nproc)
+# Where `make install` puts the program; the reader is built knowing it.
+PREFIX ?= /usr/local
+override PREFIX := $(abspath $(PREFIX))
 
-.PHONY: all build run test test-asan issue clean
+.PHONY: all build run test test-asan issue clean install uninstall bench fuzz fuzz-clean
 
 all: build
 
-$(BUILD)/CMakeCache.txt:
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+# The stamp is written only once CMake has configured and generated the build
+# folder: after a configure that failed (a missing package), the next make
+# configures again, from a fresh cache.
+$(BUILD)/configured.stamp:
+	@command -v cmake >/dev/null || { echo "cmake not found: apt-get install cmake" >&2; exit 1; }
+	rm -f $(BUILD)/CMakeCache.txt
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_INSTALL_PREFIX="$(PREFIX)"
+	touch $@
 
-build: $(BUILD)/CMakeCache.txt
+# The reader, its picture maker and make_issue; no test program.
+build: $(BUILD)/configured.stamp
 	cmake --build $(BUILD) -j $(JOBS)
 
-# Reads the bundled issue, from its folder.
-run: build
+# Reads the bundled issue, from its folder. Builds the reader only.
+run: $(BUILD)/configured.stamp
+	cmake --build $(BUILD) -j $(JOBS) --target quox2
 	cd issue && ../$(BUILD)/quox2 $(ARGS)
 
-test: build
-	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+# The tests' prerequisites are optional at configure. $(call tests_ready,DIR):
+# when some were missing there, looks for them again; stops naming the
+# packages to install if some still are.
+define tests_ready
+	@if [ -f $(1)/tests-missing.txt ]; then cmake $(1) >/dev/null; fi
+	@if [ -f $(1)/tests-missing.txt ]; then \
+	  echo "The tests need more packages: apt-get install $$(cat $(1)/tests-missing.txt)" >&2; \
+	  exit 1; fi
+endef
+
+test: $(BUILD)/configured.stamp
+	$(call tests_ready,$(BUILD))
+	cmake --build $(BUILD) -j $(JOBS) --target all test_programs
+	ctest --test-dir $(BUILD) --output-on-failure --no-tests=error -j $(JOBS)
 
 # The whole suite under AddressSanitizer and UndefinedBehaviorSanitizer.
 test-asan:
 	cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DQUOX2_SANITIZE=ON
-	cmake --build build-asan -j $(JOBS)
+	$(call tests_ready,build-asan)
+	cmake --build build-asan -j $(JOBS) --target all test_programs
 	ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
-	  ctest --test-dir build-asan --output-on-failure -j $(JOBS)
+	  ctest --test-dir build-asan --output-on-failure --no-tests=error -j $(JOBS)
 
 # Remakes issue/QUOX02.DAT from issue/preamble.txt and issue/articles.
-issue: $(BUILD)/CMakeCache.txt
+issue: $(BUILD)/configured.stamp
 	cmake --build $(BUILD) --target issue
 
-clean:
+clean: fuzz-clean
 	rm -rf $(BUILD) build-asan
 
-# Installs the program, its manual page and the bundled issue under PREFIX;
-# DESTDIR, when given, stages the whole tree under it (for packaging).
-PREFIX ?= /usr/local
-.PHONY: install
-install: build
-	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
+# Installs the stripped program, its manual page and the bundled issue under
+# PREFIX; DESTDIR, when given, stages the whole tree under it (for packaging).
+# The reader is built again when PREFIX changed: it names the installed issue
+# when QUOX02.DAT is not in the current folder.
+install: $(BUILD)/configured.stamp
+	@grep -qxF 'CMAKE_INSTALL_PREFIX:PATH=$(PREFIX)' $(BUILD)/CMakeCache.txt || \
+	  cmake $(BUILD) -DCMAKE_INSTALL_PREFIX="$(PREFIX)"
+	cmake --build $(BUILD) -j $(JOBS) --target quox2
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --strip
+
+# Removes what the last `make install` from this build folder put there, as
+# listed in its install_manifest.txt, and the issue's folder once empty.
+uninstall:
+	@test -f $(BUILD)/install_manifest.txt || \
+	  { echo "nothing to uninstall: $(BUILD)/install_manifest.txt is written by make install" >&2; \
+	    exit 1; }
+	@while IFS= read -r f; do echo "rm $$f"; rm -f -- "$$f"; done < $(BUILD)/install_manifest.txt
+	@sed -n 's|/QUOX02\.DAT$$||p' $(BUILD)/install_manifest.txt | \
+	  while IFS= read -r d; do rmdir --ignore-fail-on-non-empty -- "$$d"; done
+	rm -f $(BUILD)/install_manifest.txt
 
 # Benchmarks of quox2 against less, side by side (bench/README.md); never part
 # of `make test`. Options go in BENCH_ARGS, e.g. BENCH_ARGS="--runs 3";
 # BENCH_ARGS="--readme bench/README.md" also writes the table there.
-.PHONY: bench
-bench: $(BUILD)/CMakeCache.txt
+bench: $(BUILD)/configured.stamp
+	$(call tests_ready,$(BUILD))
 	cmake --build $(BUILD) -j $(JOBS) --target quox2 quox2_bench
 	$(BUILD)/bench/quox2_bench $(BENCH_ARGS)
 
 # Fuzzing with clang's libFuzzer (fuzz/README.md): builds the targets in
 # build-fuzz, then runs each for FUZZ_SECONDS (0: replays the seed corpora).
 FUZZ_SECONDS ?= 60
-.PHONY: fuzz fuzz-clean
 fuzz:
 	CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUOX2_FUZZ=ON
 	cmake --build build-fuzz -j $(JOBS) --target fuzzers
 	fuzz/run.sh build-fuzz $(FUZZ_SECONDS)
 
-clean: fuzz-clean
 fuzz-clean:
 	rm -rf build-fuzz
