@@ -691,11 +691,23 @@ TEST_P(DataFileTrouble, GivesTheStartUpMessageOrANormalDisplay) {
   TempDir dir;
   c.prepare(dir);
   StartOptions o = quox2(dir.path());
-  if (c.as_other_user) {
-    if (geteuid() == 0) {
-      o.uid = 65534;  // root reads any file: run as nobody
-      chmod(dir.path().c_str(), 0755);
+  if (c.as_other_user && geteuid() == 0) {
+    // Root reads any file: run as nobody, from a copy of the reader in the
+    // test's own folder, since the build folder may be out of nobody's reach
+    // (a clone in a 0700 home).
+    for (auto up = std::filesystem::path(dir.path()).parent_path(); up != up.parent_path();
+         up = up.parent_path()) {
+      struct stat st {};
+      if (stat(up.c_str(), &st) != 0 || (st.st_mode & S_IXOTH) == 0) {
+        GTEST_SKIP() << "user 65534 cannot enter " << up
+                     << ", which holds the temporary folder (set TMPDIR elsewhere)";
+      }
     }
+    std::filesystem::copy_file(QUOX2_BINARY, dir.file("quox2"));
+    chmod(dir.file("quox2").c_str(), 0755);
+    chmod(dir.path().c_str(), 0755);
+    o.argv = {dir.file("quox2")};
+    o.uid = 65534;
   }
   VtermSession s;
   s.start(o);
