@@ -68,14 +68,16 @@ install: $(BUILD)/configured.stamp
 	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --strip
 
 # Removes what the last `make install` from this build folder put there, as
-# listed in its install_manifest.txt, and the issue's folder once empty.
+# listed in its install_manifest.txt (under the same DESTDIR), and the issue's
+# folder once empty.
 uninstall:
 	@test -f $(BUILD)/install_manifest.txt || \
 	  { echo "nothing to uninstall: $(BUILD)/install_manifest.txt is written by make install" >&2; \
 	    exit 1; }
-	@while IFS= read -r f; do echo "rm $$f"; rm -f -- "$$f"; done < $(BUILD)/install_manifest.txt
+	@while IFS= read -r f || [ -n "$$f" ]; do \
+	  echo "rm $(DESTDIR)$$f"; rm -f -- "$(DESTDIR)$$f"; done < $(BUILD)/install_manifest.txt
 	@sed -n 's|/QUOX02\.DAT$$||p' $(BUILD)/install_manifest.txt | \
-	  while IFS= read -r d; do rmdir --ignore-fail-on-non-empty -- "$$d"; done
+	  while IFS= read -r d || [ -n "$$d" ]; do rmdir --ignore-fail-on-non-empty -- "$(DESTDIR)$$d"; done
 	rm -f $(BUILD)/install_manifest.txt
 
 # Benchmarks of quox2 against less, side by side (bench/README.md); never part
