@@ -275,6 +275,10 @@ void console_end_screen() {
   device_end_screen();
 }
 
+void console_note(const char* line) {
+  device_note(line);
+}
+
 namespace {
 // The console starts as a PC screen does: blank, light grey, whole window.
 struct StartState {

@@ -56,6 +56,8 @@ int graphresult();
 // when there is no terminal to run full-screen on.
 bool console_begin_screen();
 void console_end_screen();
+// One line for the user on standard error, on a line of its own.
+void console_note(const char* line);
 // How many Up or Down keys a notch of the mouse wheel gives: a terminal
 // turns the wheel into arrow keys when the program takes no mouse reports,
 // so the reader keeps doing so while it takes them. One in the menu.

@@ -38,6 +38,9 @@ void device_bell();
 void device_plain_write(const char* bytes, std::size_t length);
 void device_plain_clear();
 void device_plain_cursor(bool visible);
+// One line for the user on standard error, beside plain output: on a
+// terminal it starts a line of its own.
+void device_note(const char* line);
 
 bool device_begin_screen();
 void device_end_screen();

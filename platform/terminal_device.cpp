@@ -32,6 +32,7 @@ const std::size_t kMaxPendingBytes = 4096;  // beyond what the decoder waits for
 
 bool full_screen = false;
 bool plain_cursor_hidden = false;
+bool plain_mid_line = false;  // plain output left the cursor inside a line
 std::deque<uint16_t> keys;
 MouseLatch mouse;
 std::string pending;             // bytes read but not yet decoded
@@ -59,12 +60,23 @@ int escape_wait_ms() {
   return wait;
 }
 
+// A DOS shell put its prompt on a line of its own after a program's
+// output; a Unix shell starts it where the cursor is. So on a terminal,
+// output that ends inside a line gets one line end before anything else
+// is said, and at exit. A file or a pipe gets the bytes as they are.
+void end_plain_line() {
+  if (!plain_mid_line) return;
+  plain_mid_line = false;
+  if (isatty(STDOUT_FILENO)) write_all(STDOUT_FILENO, "\n");
+}
+
 void setup() {
   static bool done = false;
   if (done) return;
   done = true;
   terminal_info();
   signals_install();
+  std::atexit(end_plain_line);
 }
 
 // --- input -------------------------------------------------------------------
@@ -295,15 +307,24 @@ void device_bell() {
 
 void device_plain_write(const char* bytes, std::size_t length) {
   setup();
-  if (full_screen) return;
+  if (full_screen || length == 0) return;
   std::fflush(stdout);
   write_all(STDOUT_FILENO, plain_text(bytes, length));
+  plain_mid_line = bytes[length - 1] != '\n';
 }
 
 void device_plain_clear() {
   setup();
-  if (!full_screen && terminal_info().usable)
+  if (!full_screen && terminal_info().usable) {
     write_all(STDOUT_FILENO, terminal_info().clear_screen_text);
+    plain_mid_line = false;  // the cursor is home
+  }
+}
+
+void device_note(const char* line) {
+  setup();
+  end_plain_line();
+  std::fprintf(stderr, "%s\n", line);
 }
 
 void device_plain_cursor(bool visible) {
@@ -318,16 +339,17 @@ bool device_begin_screen() {
   setup();
   const TerminalInfo& info = terminal_info();
   if (!info.usable) {
-    std::fprintf(stderr, "quox2: %s; it needs a terminal to run full-screen.\n",
-                 info.why_not.c_str());
+    std::string why = "quox2: " + info.why_not + "; it needs a terminal to run full-screen.";
+    device_note(why.c_str());
     return false;
   }
   full_screen = true;
   if (!screen_open()) {
     full_screen = false;
-    std::fprintf(stderr, "quox2: the terminal could not be set up.\n");
+    device_note("quox2: the terminal could not be set up.");
     return false;
   }
+  plain_mid_line = false;  // the closing screen starts on a cleared screen
   return true;
 }
 

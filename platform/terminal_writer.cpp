@@ -578,13 +578,14 @@ void scroll_rows(Frame& f, const ConsoleModel& m, const Scroll& s) {
 void draw_notice(Frame& f) {
   WriterState& w = f.w;
   const TerminalCaps& c = w.caps;
-  std::string notice = "quox2 needs a terminal of at least 80 x 25; this one is " +
-                       std::to_string(c.cols) + " x " + std::to_string(c.rows) + ".";
+  std::vector<std::string> text = notice_lines(c.cols, c.rows);
   reset_pen(f);
   f.out += c.clear;
-  for (int row = 0, at = 0; row < c.rows && at < int(notice.size()); row++, at += c.cols) {
-    f.out += with(c.cup, row, 0);
-    f.out += notice.substr(std::size_t(at), std::size_t(c.cols));
+  int top = c.rows > int(text.size()) ? (c.rows - int(text.size())) / 2 : 0;
+  for (int i = 0; i < int(text.size()) && top + i < c.rows; i++) {
+    int left = c.cols > int(text[i].size()) ? (c.cols - int(text[i].size())) / 2 : 0;
+    f.out += with(c.cup, top + i, left);
+    f.out += text[i].substr(0, std::size_t(c.cols));
   }
   w.row = w.col = -1;
 }
@@ -600,6 +601,35 @@ void place_cursor(Frame& f, const ConsoleModel& m) {
 }
 
 }  // namespace
+
+std::vector<std::string> notice_lines(int cols, int rows) {
+  // A size stays one word: "80 x 25" is never cut.
+  const char kGlue = 1;
+  auto size = [&](int c, int r) {
+    return std::to_string(c) + kGlue + "x" + kGlue + std::to_string(r);
+  };
+  std::string text = "quox2 needs a terminal of at least " + size(SCREEN_COLS, SCREEN_ROWS) +
+                     "; this one is " + size(cols, rows) + ". To leave: Ctrl-C, or Esc then y.";
+  std::vector<std::string> out;
+  std::string line;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    std::size_t end = text.find(' ', at);
+    if (end == std::string::npos) end = text.size();
+    std::string word = text.substr(at, end - at);
+    at = end + 1;
+    if (!line.empty() && int(line.size() + 1 + word.size()) > cols) {
+      out.push_back(line);
+      line.clear();
+    }
+    line += (line.empty() ? "" : " ") + word;
+  }
+  if (!line.empty()) out.push_back(line);
+  for (std::string& l : out)
+    for (char& ch : l)
+      if (ch == kGlue) ch = ' ';
+  return out;
+}
 
 TerminalCaps caps_from_terminfo(bool utf8, int rows, int cols, bool newline_is_down) {
   TerminalCaps c;

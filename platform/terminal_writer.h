@@ -6,6 +6,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "platform/console_model.h"
 
@@ -71,3 +72,7 @@ void writer_reset(WriterState& w, const TerminalCaps& caps);
 std::string writer_frame(WriterState& w, const ConsoleModel& model, bool scrolling);
 // The rendition back to the terminal's default, for leaving the screen.
 std::string writer_leave(WriterState& w);
+
+// What a terminal of cols x rows, too small for the screen, shows instead:
+// the size needed, its own, and how to leave, broken only between words.
+std::vector<std::string> notice_lines(int cols, int rows);

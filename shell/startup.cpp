@@ -1,7 +1,10 @@
 // Start-up and shutdown: the one option, the help text, the data-file test,
 // the banner with the adapter and mouse reports, and the closing screen.
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "menu/menu.h"
 #include "platform/console.h"
@@ -45,6 +48,23 @@ void write_help() {
 void lower_case(char* word) {
   for (char* p = word; *p; p++)
     if (*p >= 'A' && *p <= 'Z') *p = char(*p - 'A' + 'a');
+}
+
+// Said beside the message, on standard error, so that standard output
+// carries the message alone: where `make install` put the issue, if it is
+// there and this is not that folder.
+void point_to_installed_issue() {
+  std::string folder = installed_issue_folder();
+  if (folder.empty()) return;
+  std::string file = folder + "/" + DATA_FILE_NAME;
+  struct stat there, here;
+  if (stat(file.c_str(), &there) != 0 || !S_ISREG(there.st_mode)) return;
+  if (stat(DATA_FILE_NAME, &here) == 0 && here.st_dev == there.st_dev &&
+      here.st_ino == there.st_ino)
+    return;
+  std::string line =
+      "quox2: the installed issue is in " + folder + "; to read it: cd " + folder + " && quox2";
+  console_note(line.c_str());
 }
 
 void shutdown() {
@@ -93,6 +113,7 @@ int quox2_main(int switche, char* ligne[]) {
   fquox2 = std::fopen(DATA_FILE_NAME, "r");
   if (fquox2 == nullptr) {
     stdout_printf("error! enable to open QUOX02.DAT.");
+    point_to_installed_issue();
     return 1;
   }
   std::fclose(fquox2);

@@ -198,6 +198,10 @@ void device_plain_clear() {
 }
 void device_plain_cursor(bool) {}
 
+void device_note(const char* line) {
+  log.notes.push_back(line);
+}
+
 bool device_begin_screen() {
   if (!screen_available) return false;
   log.in_screen = true;

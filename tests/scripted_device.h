@@ -34,7 +34,8 @@ struct ScriptLog {
   int bells = 0;
   std::vector<unsigned> delays;  // every delay asked for, in ms
   int mouse_polls = 0;
-  bool in_screen = false;  // between begin and end of the full-screen part
+  bool in_screen = false;          // between begin and end of the full-screen part
+  std::vector<std::string> notes;  // lines for standard error
 };
 const ScriptLog& script_log();
 // Keys queued and not yet taken.

@@ -266,12 +266,65 @@ TEST_P(Writer, ASmallTerminalGetsANotice) {
   writer_reset(writer_, small);
   shown_ = std::make_unique<ShownScreen>(t.utf8, t.rows, t.cols);
   frame();
-  std::string first_row;
-  for (int col = 1; col <= 80; col++) first_row += char(shown_->cell(col, 1).glyph);
-  std::string want = "quox2 needs a terminal of at least 80 x 25; this one is " +
-                     std::to_string(t.cols) + " x 24.";
-  EXPECT_EQ(first_row.substr(0, want.size()), want.substr(0, 80));
+  // The notice's lines, each centred, the block in the middle rows.
+  std::vector<std::string> want = notice_lines(t.cols, 24);
+  int top = (24 - int(want.size())) / 2;
+  for (int row = 1; row <= 24; row++) {
+    std::string text;
+    for (int col = 1; col <= t.cols; col++) text += char(shown_->cell(col, row).glyph);
+    int i = row - 1 - top;
+    std::string line = i >= 0 && i < int(want.size()) ? want[std::size_t(i)] : "";
+    std::string padded = std::string(std::size_t(t.cols - int(line.size())) / 2, ' ') + line;
+    padded.resize(std::size_t(t.cols), ' ');
+    EXPECT_EQ(text, padded) << "row " << row;
+  }
   EXPECT_EQ(writer_frame(writer_, console, true), "") << "the notice is written once";
+}
+
+// Broken between words only, every line within the width, nothing lost.
+TEST(Notice, BreaksBetweenWordsAtEveryWidth) {
+  const struct {
+    int cols, rows;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {80,
+       24,
+       {"quox2 needs a terminal of at least 80 x 25; this one is 80 x 24. To leave:",
+        "Ctrl-C, or Esc then y."}},
+      {60,
+       20,
+       {"quox2 needs a terminal of at least 80 x 25; this one is",
+        "60 x 20. To leave: Ctrl-C, or Esc then y."}},
+      {30,
+       10,
+       {"quox2 needs a terminal of at", "least 80 x 25; this one is",
+        "30 x 10. To leave: Ctrl-C, or", "Esc then y."}},
+      {20,
+       5,
+       {"quox2 needs a", "terminal of at least", "80 x 25; this one is",
+        "20 x 5. To leave:", "Ctrl-C, or Esc then", "y."}},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> lines = notice_lines(c.cols, c.rows);
+    EXPECT_EQ(lines, c.lines) << c.cols << " x " << c.rows;
+  }
+  for (int cols = 20; cols <= 200; cols++) {
+    std::string whole = "quox2 needs a terminal of at least 80 x 25; this one is " +
+                        std::to_string(cols) + " x 9. To leave: Ctrl-C, or Esc then y.";
+    std::vector<std::string> lines = notice_lines(cols, 9);
+    std::string joined;
+    for (const std::string& line : lines) {
+      EXPECT_LE(int(line.size()), cols) << line;
+      EXPECT_NE(line.front(), ' ') << line;
+      EXPECT_NE(line.back(), ' ') << line;
+      joined += (joined.empty() ? "" : " ") + line;
+    }
+    EXPECT_EQ(joined, whole);
+    for (const std::string& line : lines) {
+      EXPECT_NE(line.substr(line.size() - 2), " x") << "a size cut: " << line;
+      EXPECT_NE(line.substr(0, 2), "x ") << "a size cut: " << line;
+    }
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(On, Writer, ::testing::ValuesIn(kTerminals),
