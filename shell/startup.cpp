@@ -110,7 +110,7 @@ int quox2_main(int switche, char* ligne[]) {
   }
   if (help) return 0;
 
-  fquox2 = std::fopen(DATA_FILE_NAME, "r");
+  fquox2 = open_data_file();
   if (fquox2 == nullptr) {
     stdout_printf("error! enable to open QUOX02.DAT.");
     point_to_installed_issue();

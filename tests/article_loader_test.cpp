@@ -2,8 +2,13 @@
 // separators, the 78-character pieces, carriage returns, Ctrl-Z, the end of
 // the data and the line and page counts.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -224,6 +229,100 @@ TEST(ArticleLoader, MissingFileLoadsNothing) {
   EXPECT_EQ(pages, 0);
   EXPECT_EQ(article[0][0], '\0');
   EXPECT_EQ(fquox2, nullptr);
+}
+
+// QUOX02.DAT as each kind of file the loader may meet. Only a regular file,
+// or a link that leads to one, is data; anything else (data that never ends
+// or a FIFO that would wait for a writer) loads nothing, at once.
+TEST(ArticleLoader, OnlyARegularFileIsData) {
+  const std::string regular = data_file({{"a", "b"}, {"next"}});
+  const struct {
+    const char* name;
+    std::function<void(const std::string& file)> make;
+    Lines lines;
+  } cases[] = {
+      {"a regular file", [&](const std::string&) {}, {"a\n", "b\n"}},
+      {"a link to a regular file",
+       [&](const std::string& file) {
+         std::filesystem::rename(file, file + ".real");
+         std::filesystem::create_symlink(file + ".real", file);
+       },
+       {"a\n", "b\n"}},
+      {"a link to a link to a regular file",
+       [&](const std::string& file) {
+         std::filesystem::rename(file, file + ".real");
+         std::filesystem::create_symlink(file + ".real", file + ".link");
+         std::filesystem::create_symlink(file + ".link", file);
+       },
+       {"a\n", "b\n"}},
+      {"a folder",
+       [](const std::string& file) {
+         std::filesystem::remove(file);
+         std::filesystem::create_directory(file);
+       },
+       {}},
+      {"a FIFO without a writer",
+       [](const std::string& file) {
+         std::filesystem::remove(file);
+         ASSERT_EQ(mkfifo(file.c_str(), 0600), 0);
+       },
+       {}},
+      {"a link to /dev/zero",
+       [](const std::string& file) {
+         std::filesystem::remove(file);
+         std::filesystem::create_symlink("/dev/zero", file);
+       },
+       {}},
+      {"a link to /dev/null",
+       [](const std::string& file) {
+         std::filesystem::remove(file);
+         std::filesystem::create_symlink("/dev/null", file);
+       },
+       {}},
+      {"a link to a folder",
+       [](const std::string& file) {
+         std::filesystem::remove(file);
+         std::filesystem::create_symlink("/", file);
+       },
+       {}},
+      {"a link to nothing",
+       [](const std::string& file) {
+         std::filesystem::remove(file);
+         std::filesystem::create_symlink(file + ".gone", file);
+       },
+       {}},
+  };
+  // A loader that waits or reads forever fails here rather than hanging.
+  alarm(60);
+  for (const auto& c : cases) {
+    DataFolder folder;
+    const std::string file = folder.path() + "/QUOX02.DAT";
+    folder.write(regular);
+    c.make(file);
+    FILE* opened = open_data_file();
+    EXPECT_EQ(opened != nullptr, !c.lines.empty()) << c.name;
+    if (opened != nullptr) {
+      // The stream reads as an ordinary blocking one.
+      EXPECT_EQ(std::fgetc(opened), 'p') << c.name;
+      std::fclose(opened);
+    }
+    char article[ARTICLE_MAX_LINES][ARTICLE_LINE_SIZE];
+    article[0][0] = 'x';
+    int lines = -1, pages = -1;
+    ChargerArticle(1, 2, article, lines, pages);
+    EXPECT_EQ(lines, int(c.lines.size())) << c.name;
+    EXPECT_EQ(pages, c.lines.empty() ? 0 : 1) << c.name;
+    EXPECT_EQ(fquox2 != nullptr, !c.lines.empty()) << c.name;
+    if (c.lines.empty()) {
+      EXPECT_EQ(article[0][0], '\0') << c.name;
+    } else {
+      EXPECT_EQ(std::string(article[1]), "b\n") << c.name;
+    }
+    if (fquox2 != nullptr) std::fclose(fquox2);
+    fquox2 = nullptr;
+    for (const char* extra : {".real", ".link", ".gone"}) std::remove((file + extra).c_str());
+  }
+  alarm(0);
 }
 
 TEST(ArticleLoader, LeavesTheStreamOpenForTheViewer) {

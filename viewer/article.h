@@ -14,6 +14,12 @@ extern FILE* fquox2;
 
 extern const char* const DATA_FILE_NAME;
 
+// Opens QUOX02.DAT for reading as text, or gives null when it cannot be
+// opened or is not a regular file (a folder, a FIFO, a device such as
+// /dev/zero: data that may never end). A symbolic link to a regular file is
+// one. Never waits for a writer.
+FILE* open_data_file();
+
 // Loads article `debut` (the lines after separator number `debut`, up to the
 // next separator) into `article` and counts its lines and pages. Leaves
 // fquox2 open, or null when the file could not be opened.

@@ -3,6 +3,10 @@
 // pieces of at most 78 characters, each piece one line of the article. A
 // line whose first byte is 0xED is a separator; separators are counted from
 // the start of the file and article n follows separator n.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstring>
 
 #include "viewer/article.h"
@@ -98,6 +102,24 @@ bool is_separator(const char* ligne) {
 
 }  // namespace
 
+FILE* open_data_file() {
+  // Non-blocking, so that opening a FIFO does not wait for a writer; the
+  // kind is then told from the descriptor itself, so it cannot change
+  // between the look and the open.
+  int fd = open(DATA_FILE_NAME, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return nullptr;
+  struct stat st {};
+  int flags = fcntl(fd, F_GETFL);
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || flags < 0 ||
+      fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    close(fd);
+    return nullptr;
+  }
+  FILE* file = fdopen(fd, "r");
+  if (file == nullptr) close(fd);
+  return file;
+}
+
 void ChargerArticle(int debut, int fin, char article[][ARTICLE_LINE_SIZE], int& nb_ligne_total,
                     int& nb_page_total) {
   int nb_flag = 0;
@@ -107,7 +129,7 @@ void ChargerArticle(int debut, int fin, char article[][ARTICLE_LINE_SIZE], int& 
   nb_page_total = 0;
   for (int i = 0; i < ARTICLE_MAX_LINES; i++) article[i][0] = '\0';
 
-  fquox2 = std::fopen(DATA_FILE_NAME, "r");
+  fquox2 = open_data_file();
   if (fquox2 == nullptr) return;  // nothing to show: an empty article
   static TextReader in;
   in.file = fquox2;

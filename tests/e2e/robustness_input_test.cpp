@@ -610,7 +610,8 @@ TEST(LoneEsc, ActsAfterItsWaitAndStaysApartFromTheNextKey) {
 // ---------------------------------------------------------------------------
 // Data file trouble: empty, no separators, only separators, no final line
 // feed, NUL bytes, a 10 MB line, a directory named QUOX02.DAT, unreadable,
-// deleted while the reader runs: the start-up message or a normal display
+// deleted while the reader runs, not a regular file (a FIFO, a link to
+// /dev/zero) at start or once the reader runs: the start-up message or a normal display
 // (an empty article where nothing can be read); never a crash or a hang;
 // the terminal never left changed.
 
@@ -627,6 +628,8 @@ struct TroubleCase {
   const char* row9;  // its first row as shown, or nullptr when not checked
   bool delete_after_start = false;
   bool as_other_user = false;
+  // Once the menu is up, QUOX02.DAT is made into this instead.
+  std::function<void(const std::string& file)> replace_after_start = nullptr;
 };
 
 void write_data(const TempDir& dir, const std::string& text) {
@@ -667,7 +670,36 @@ std::vector<TroubleCase> trouble_cases() {
        1, 1, "second"},
       {"directory",
        [](const TempDir& d) { std::filesystem::create_directory(d.file("QUOX02.DAT")); }, 0,
-       kMessageOrEmpty, nullptr},
+       kStartUpMessage, nullptr},
+      {"link_to_dev_zero",
+       [](const TempDir& d) { std::filesystem::create_symlink("/dev/zero", d.file("QUOX02.DAT")); },
+       0, kStartUpMessage, nullptr},
+      {"fifo", [](const TempDir& d) { ASSERT_EQ(mkfifo(d.file("QUOX02.DAT").c_str(), 0600), 0); },
+       0, kStartUpMessage, nullptr},
+      {"link_to_a_regular_file",
+       [](const TempDir& d) {
+         d.write("issue.dat", issue({"linked\n", "second\n"}));
+         std::filesystem::create_symlink("issue.dat", d.file("QUOX02.DAT"));
+       },
+       1, 1, "second"},
+      {"made_a_link_to_dev_zero_while_running",
+       [](const TempDir& d) { write_data(d, issue({"here\n"})); }, 0, 0, nullptr, false, false,
+       [](const std::string& file) {
+         std::filesystem::remove(file);
+         std::filesystem::create_symlink("/dev/zero", file);
+       }},
+      {"made_a_fifo_while_running", [](const TempDir& d) { write_data(d, issue({"here\n"})); }, 0,
+       0, nullptr, false, false,
+       [](const std::string& file) {
+         std::filesystem::remove(file);
+         ASSERT_EQ(mkfifo(file.c_str(), 0600), 0);
+       }},
+      {"made_a_directory_while_running", [](const TempDir& d) { write_data(d, issue({"here\n"})); },
+       0, 0, nullptr, false, false,
+       [](const std::string& file) {
+         std::filesystem::remove(file);
+         std::filesystem::create_directory(file);
+       }},
       {"unreadable",
        [](const TempDir& d) {
          write_data(d, issue({}));
@@ -726,6 +758,7 @@ TEST_P(DataFileTrouble, GivesTheStartUpMessageOrANormalDisplay) {
   }
   ASSERT_TRUE(s.wait_until([&] { return in_menu(s); }, 10000)) << s.screen_text();
   if (c.delete_after_start) std::filesystem::remove(dir.file("QUOX02.DAT"));
+  if (c.replace_after_start) c.replace_after_start(dir.file("QUOX02.DAT"));
 
   auto opened = Clock::now();
   ASSERT_TRUE(open_entry(s, c.entry));
