@@ -70,10 +70,28 @@ void end_plain_line() {
   if (isatty(STDOUT_FILENO)) write_all(STDOUT_FILENO, "\n");
 }
 
+// Started in the background (`quox2 &`), the reader stops itself before it
+// writes anything or changes a mode, as full-screen programs do, and goes
+// on once `fg` gives it the terminal. With SIGTTOU ignored, or in a group
+// no shell can bring forward (the stop is then discarded), it goes on
+// after a few tries.
+void wait_for_foreground() {
+  const int kTries = 20;
+  if (!isatty(STDOUT_FILENO)) return;
+  for (int i = 0; i < kTries; i++) {
+    pid_t owner = tcgetpgrp(STDOUT_FILENO);
+    if (owner < 0 || owner == getpgrp()) return;
+    struct sigaction now;
+    if (sigaction(SIGTTOU, nullptr, &now) == 0 && now.sa_handler == SIG_IGN) return;
+    kill(0, SIGTTOU);  // the whole job stops, as the terminal would stop it
+  }
+}
+
 void setup() {
   static bool done = false;
   if (done) return;
   done = true;
+  wait_for_foreground();
   terminal_info();
   signals_install();
   std::atexit(end_plain_line);

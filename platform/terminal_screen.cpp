@@ -79,15 +79,16 @@ void start_over() {
 
 // Input as the device wants it: bytes as typed, one at a time, no echo,
 // no flow control; Ctrl-C, Ctrl-Z and Ctrl-\ still raise their signals.
-// Output keeps its processing but for the carriage return added to a line
-// feed, so that a line feed is one step down for the screen writer.
+// Output as the screen writer sends it, with no processing at all: a line
+// feed is one step down, and no setting the user left (ocrnl, olcuc,
+// onocr, delays, ...) changes a byte.
 void set_input_modes() {
   struct termios modes;
   if (tcgetattr(STDIN_FILENO, &modes) != 0) return;
   modes.c_iflag &= ~(IXON | IXOFF | ICRNL | INLCR | IGNCR | ISTRIP);
   modes.c_lflag &= ~(ICANON | ECHO | IEXTEN);
   modes.c_lflag |= ISIG;
-  modes.c_oflag &= ~ONLCR;
+  modes.c_oflag &= ~OPOST;
   modes.c_cc[VMIN] = 1;
   modes.c_cc[VTIME] = 0;
   tcsetattr(STDIN_FILENO, TCSADRAIN, &modes);
@@ -98,7 +99,7 @@ bool newline_is_down() {
   if (stream != nullptr) return true;
   struct termios modes;
   if (tcgetattr(STDOUT_FILENO, &modes) != 0) return false;
-  return !(modes.c_oflag & OPOST) || !(modes.c_oflag & ONLCR);
+  return !(modes.c_oflag & OPOST) || !(modes.c_oflag & (ONLCR | ONLRET));
 }
 
 // The alternate screen, and the terminal's second character set ready for

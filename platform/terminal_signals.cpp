@@ -30,23 +30,70 @@ int saved_flags[2] = {-1, -1};
 const int fatal_signals[] = {SIGINT,  SIGTERM, SIGQUIT, SIGHUP, SIGSEGV,
                              SIGABRT, SIGBUS,  SIGFPE,  SIGILL};
 
-void restore_now() {
-  if (restore_length > 0) {
-    ssize_t ignored = write(STDOUT_FILENO, restore_bytes, restore_length);
-    (void)ignored;
+// A terminal that reads nothing (hung, or stopped with Ctrl-S) must not
+// keep a dying program: the restore gives up after this long.
+const unsigned kRestoreSeconds = 3;
+volatile sig_atomic_t dying_by = 0;  // the signal being died of
+
+// Every byte, also when the terminal is slow and its file left non-blocking
+// by another program (a write then fails with EAGAIN until there is room):
+// waits for room as a blocking write would, so no part is lost.
+// Async-signal-safe.
+void write_every_byte(int fd, const char* bytes, std::size_t length) {
+  std::size_t done = 0;
+  while (done < length) {
+    ssize_t n = write(fd, bytes + done, length - done);
+    if (n > 0) {
+      done += std::size_t(n);
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      struct pollfd room = {fd, POLLOUT, 0};
+      poll(&room, 1, -1);  // in a handler, the restore's alarm ends it
+    } else {
+      return;  // the terminal is gone
+    }
   }
-  signals_restore_modes();
 }
 
-void on_fatal(int sig) {
-  int saved_errno = errno;
-  restore_now();
+void die_by(int sig) {
   signal(sig, SIG_DFL);
   sigset_t set;
   sigemptyset(&set);
   sigaddset(&set, sig);
   sigprocmask(SIG_UNBLOCK, &set, nullptr);
   raise(sig);
+}
+
+void on_restore_timeout(int) {
+  die_by(dying_by);
+  _exit(128 + dying_by);  // the signal was blocked by whoever started us
+}
+
+// Writes the restore bytes and puts the modes back, giving up when the
+// terminal takes nothing for kRestoreSeconds: then the process ends by
+// `sig` all the same.
+void restore_now(int sig) {
+  dying_by = sig;
+  struct sigaction timeout;
+  std::memset(&timeout, 0, sizeof timeout);
+  timeout.sa_handler = on_restore_timeout;
+  sigemptyset(&timeout.sa_mask);
+  sigaction(SIGALRM, &timeout, nullptr);
+  sigset_t alarm_only;
+  sigemptyset(&alarm_only);
+  sigaddset(&alarm_only, SIGALRM);
+  sigprocmask(SIG_UNBLOCK, &alarm_only, nullptr);
+  alarm(kRestoreSeconds);
+  if (restore_length > 0) write_every_byte(STDOUT_FILENO, restore_bytes, restore_length);
+  signals_restore_modes();
+  alarm(0);
+}
+
+void on_fatal(int sig) {
+  int saved_errno = errno;
+  restore_now(sig);
+  die_by(sig);
   errno = saved_errno;  // a crash comes back here and faults again, now fatally
 }
 
@@ -156,27 +203,12 @@ void signals_drain_wakeup() {
 }
 
 void terminal_gone() {
-  restore_now();
+  restore_now(SIGHUP);
   signal(SIGHUP, SIG_DFL);
   raise(SIGHUP);  // ends us by hang-up, unless whoever started us blocks it
   _exit(1);
 }
 
 void write_all(int fd, const std::string& bytes) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-    if (n > 0) {
-      done += std::size_t(n);
-    } else if (n < 0 && errno == EINTR) {
-      continue;
-    } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      // Output left non-blocking by another program: wait for room, as a
-      // blocking write would, so no part of a frame is lost.
-      struct pollfd room = {fd, POLLOUT, 0};
-      poll(&room, 1, -1);
-    } else {
-      return;  // the terminal is gone; nothing more can be said to it
-    }
-  }
+  write_every_byte(fd, bytes.data(), bytes.size());
 }

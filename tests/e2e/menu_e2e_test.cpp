@@ -139,7 +139,7 @@ TEST(MenuSession, BrowseReadClickScrollSwitchAndLeave) {
   EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0);
   EXPECT_NE(s.row_text(1).find("quoxmerindal magazine"), std::string::npos);
   EXPECT_EQ(s.row_text(2), "continuing the fine tradition.");
-  EXPECT_EQ(s.cursor(), (e2e::Pos{31, 2}));
+  EXPECT_EQ(s.cursor(), (e2e::Pos{1, 3}));  // the prompt on a line of its own
   expect_restored(s);
 }
 

@@ -27,8 +27,6 @@
 namespace e2e {
 namespace {
 
-const std::string kMissingFile = "error! enable to open QUOX02.DAT.";
-
 StartOptions quox2(const std::string& dir) {
   StartOptions o;
   o.argv = {QUOX2_BINARY};
@@ -752,7 +750,7 @@ TEST_P(DataFileTrouble, GivesTheStartUpMessageOrANormalDisplay) {
     auto status = s.wait_exit(10000);
     ASSERT_TRUE(status.has_value()) << "still running; screen:\n" << s.screen_text();
     EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) != 0) << describe(*status);
-    EXPECT_EQ(s.log(), kMissingFile);
+    EXPECT_EQ(s.log(), missing_file_output());
     EXPECT_EQ(not_restored(s), "");
     return;
   }

@@ -166,7 +166,8 @@ TEST_P(Help, IsWrittenAsPlainOutputAndEndsTheRun) {
   EXPECT_FALSE(b.credits.empty());
   std::string expected = "\n" + b.title + "\n" + b.credits;
   for (const char* part : kHelpTail) expected += part;
-  EXPECT_EQ(s.log(), on_terminal(expected));  // no line end after the last write
+  // The program's bytes, then one line end for the shell's prompt.
+  EXPECT_EQ(s.log(), on_terminal(expected + "\n"));
   EXPECT_EQ(s.log().find("error!"), std::string::npos);
 
   // Starting from (1,1), the first line end leaves row 1 empty.
@@ -176,7 +177,7 @@ TEST_P(Help, IsWrittenAsPlainOutputAndEndsTheRun) {
   std::string last =
       "please refer to quoxmerindal magazine documentation for detailed instructions.";
   EXPECT_EQ(s.row_text(12), last);
-  EXPECT_EQ(s.cursor(), (Pos{int(last.size()) + 1, 12}));
+  EXPECT_EQ(s.cursor(), (Pos{1, 13})) << "the prompt would not start a line of its own";
 
   expect_plain_output_only(s);
   expect_terminal_restored(s);
@@ -206,9 +207,9 @@ TEST_P(MissingDataFile, IsTheOneMessageAndAnError) {
   auto status = s.wait_exit();
   ASSERT_TRUE(status.has_value()) << "still running; screen:\n" << s.screen_text();
   EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 1) << describe(*status);
-  EXPECT_EQ(s.log(), kMissingFile);  // no line end, nothing else
+  EXPECT_EQ(s.log(), missing_file_output());  // the message and a line end, nothing else
   EXPECT_EQ(s.row_text(1), kMissingFile);
-  EXPECT_EQ(s.cursor(), (Pos{int(kMissingFile.size()) + 1, 1}));
+  EXPECT_EQ(s.cursor().col, 1) << "the prompt would not start a line of its own";
   expect_plain_output_only(s);
   expect_terminal_restored(s);
 }
@@ -271,7 +272,7 @@ TEST_P(NormalRun, BannerPauseMenuAndClosingScreen) {
   EXPECT_EQ(s.row_text(1), b.title);
   EXPECT_EQ(s.row_text(2), kClosingLine);
   for (int row = 3; row <= s.rows(); ++row) EXPECT_EQ(s.row_text(row), "") << "row " << row;
-  EXPECT_EQ(s.cursor(), (Pos{int(kClosingLine.size()) + 1, 2}));
+  EXPECT_EQ(s.cursor(), (Pos{1, 3})) << "the prompt would not start a line of its own";
   for (int col = 1; col <= int(kClosingLine.size()); ++col) {
     Cell c = s.cell(col, 2);
     // Light grey on black, or the user's own colours.
