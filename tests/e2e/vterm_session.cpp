@@ -123,6 +123,17 @@ termios cooked_termios(bool utf8) {
   ::_exit(0);
 }
 
+// The job's group, which the keeper makes the terminal's foreground one when
+// asked (SIGUSR1), as a shell's `fg` does.
+volatile pid_t job_group = -1;
+
+void on_foreground_request(int) {
+  int tty = ::open("/dev/tty", O_RDWR | O_NOCTTY);
+  if (tty < 0) return;
+  ::tcsetpgrp(tty, job_group);
+  ::close(tty);
+}
+
 // In the child, on the terminal already made its controlling one: a helper
 // process gets a group of its own (the foreground one for a background job)
 // and a second helper joins the child's group, so that the group has a
@@ -138,6 +149,8 @@ void make_job(Job job, int hold_fd, int pids_fd) {
     // The helpers never stop, so they always see the end of the hold pipe;
     // ignoring SIGTTOU also lets the keeper set the foreground from behind.
     for (int sig : {SIGTSTP, SIGTTIN, SIGTTOU}) ::signal(sig, SIG_IGN);
+    job_group = leader;
+    ::signal(SIGUSR1, on_foreground_request);
     ::setpgid(0, 0);
     if (job == Job::kBackground) ::tcsetpgrp(STDIN_FILENO, ::getpid());
     pid_t member = ::fork();
@@ -705,6 +718,37 @@ void VtermSession::signal(int sig) {
   if (!running()) throw std::logic_error("the program has ended");
   if (::kill(pid_, sig) < 0) throw sys_error("kill");
   if (sig == SIGCONT) stopped_ = false;
+}
+
+bool VtermSession::foreground(int timeout_ms) {
+  if (helpers_[0] <= 0 || !running()) return false;
+  ::kill(helpers_[0], SIGUSR1);
+  auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
+  while (::tcgetpgrp(master_) != pid_) {
+    if (Clock::now() > deadline) return false;
+    pump(10);
+  }
+  ::kill(-pid_, SIGCONT);  // the whole job goes on, as after `fg`
+  stopped_ = false;
+  return true;
+}
+
+std::optional<long> VtermSession::wakeups() const {
+  if (!running()) return std::nullopt;
+  std::ifstream status("/proc/" + std::to_string(pid_) + "/status");
+  std::string line;
+  long total = 0;
+  int found = 0;
+  while (std::getline(status, line)) {
+    for (const char* key : {"voluntary_ctxt_switches:", "nonvoluntary_ctxt_switches:"}) {
+      if (line.rfind(key, 0) == 0) {
+        total += std::atol(line.c_str() + std::strlen(key));
+        found++;
+      }
+    }
+  }
+  if (found != 2) return std::nullopt;
+  return total;
 }
 
 void VtermSession::close_master() {

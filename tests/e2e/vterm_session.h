@@ -135,6 +135,12 @@ class VtermSession {
   int stop_signal() const { return stop_signal_; }  // what stopped it last
   void resize(int cols, int rows);
   void signal(int sig);
+  // As a shell's `fg`: the job's group gets the terminal, then SIGCONT.
+  // Only for Job::kForeground and Job::kBackground; false when it failed.
+  bool foreground(int timeout_ms = kDefaultTimeoutMs);
+  // How often the program has slept or been put off the CPU so far (its
+  // context switches), while it runs.
+  std::optional<long> wakeups() const;
   void close_master();  // the terminal goes away: a hang-up
 
   // The screen as the emulator shows it; rows and columns from 1.

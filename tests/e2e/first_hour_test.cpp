@@ -1,0 +1,297 @@
+// What a newcomer meets around the reader, in a pseudo-terminal under a
+// real terminal emulator: the shell's prompt on a line of its own after the
+// program's output (and the exact bytes through a pipe), the installed
+// issue named when QUOX02.DAT is missing, Ctrl-L, the notice of a terminal
+// too small, and the mouse wheel.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/e2e/case_support.h"
+#include "tests/e2e/vterm_session.h"
+
+namespace e2e {
+namespace {
+
+const std::string kIssueDir = std::string(QUOX2_SOURCE_DIR) + "/issue";
+const std::string kMessage = "error! enable to open QUOX02.DAT.";
+
+StartOptions quox2(const std::string& dir, std::vector<std::string> args = {}) {
+  StartOptions o;
+  o.argv = {QUOX2_BINARY};
+  o.argv.insert(o.argv.end(), args.begin(), args.end());
+  o.cwd = dir;
+  return o;
+}
+
+bool in_menu(const VtermSession& s) {
+  return s.rows() >= 25 && s.row_text(25).find("mouse:") != std::string::npos;
+}
+bool in_viewer(const VtermSession& s) {
+  return s.rows() >= 25 && s.row_text(25).find("to advance line") != std::string::npos;
+}
+
+std::string read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// What the terminal shows of "\n": ONLCR makes it CR LF.
+std::string on_terminal(const std::string& text) {
+  std::string out;
+  for (char c : text) out += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  return out;
+}
+
+// Every cell's character and colours, for comparing whole screens.
+std::vector<std::string> cells(const VtermSession& s) {
+  std::vector<std::string> out;
+  for (int row = 1; row <= s.rows(); row++)
+    for (int col = 1; col <= s.cols(); col++) {
+      Cell c = s.cell(col, row);
+      out.push_back(c.ch + "/" + to_string(c.fg) + "/" + to_string(c.bg));
+    }
+  return out;
+}
+
+// The highlighted row of the menu's list (17 to 23): the one drawn brightest.
+int highlighted_row(const VtermSession& s) {
+  int best = 0, best_light = -1;
+  for (int row = 17; row <= 23; row++) {
+    Color c = s.cell(5, row).fg;
+    int light = c.r + c.g + c.b;
+    if (light > best_light) best = row, best_light = light;
+  }
+  return best;
+}
+
+// The viewer's "line <bottom>", or -1.
+int bottom_line(const VtermSession& s) {
+  std::string status = s.row_text(25);
+  size_t at = status.find("- line");
+  int line = -1;
+  if (at == std::string::npos || std::sscanf(status.c_str() + at, "- line %d", &line) != 1)
+    return -1;
+  return line;
+}
+
+// ---------------------------------------------------------------------------
+// The program's last output ends inside a line: on a terminal one line end
+// follows it, so the prompt starts a line of its own; through a pipe or into
+// a file the bytes are exactly the program's.
+
+struct LastOutputCase {
+  const char* name;
+  std::vector<std::string> args;
+  bool data_file;
+  int status;
+};
+
+class LastOutput : public testing::TestWithParam<LastOutputCase> {};
+
+TEST_P(LastOutput, EndsItsLineOnATerminalAndIsExactThroughAPipe) {
+  const LastOutputCase& c = GetParam();
+  TempDir dir;
+  if (c.data_file) dir.write("QUOX02.DAT", "\xED 1\nonly\n");
+
+  std::string args;
+  for (const std::string& a : c.args) args += " '" + a + "'";
+  VtermSession piped;
+  piped.start(
+      shell("cd '" + dir.path() + "' && '" QUOX2_BINARY "'" + args + " 2>/dev/null | cat > out"));
+  ASSERT_TRUE(piped.wait_exit().has_value());
+  std::string bytes = read_file(dir.file("out"));
+  ASSERT_FALSE(bytes.empty());
+  EXPECT_NE(bytes.back(), '\n') << "a line end added to a pipe";
+  bool missing = c.status == 1;
+  if (missing) {
+    EXPECT_EQ(bytes, kMessage);
+  }
+
+  StartOptions o = quox2(dir.path(), c.args);
+  VtermSession s;
+  s.start(o);
+  auto status = s.wait_exit();
+  ASSERT_TRUE(status.has_value());
+  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == c.status) << *status;
+  EXPECT_EQ(s.log(), missing ? missing_file_output() : on_terminal(bytes + "\n"));
+  EXPECT_EQ(s.cursor().col, 1) << "the prompt would start inside the last line";
+  EXPECT_EQ(s.row_text(s.cursor().row), "") << "the prompt's line is not empty";
+}
+
+INSTANTIATE_TEST_SUITE_P(FirstHour, LastOutput,
+                         testing::Values(LastOutputCase{"help", {"/?"}, true, 0},
+                                         LastOutputCase{"help_without_file", {"-?"}, false, 0},
+                                         LastOutputCase{"missing_file", {}, false, 1}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A reader whose installed issue exists names it on standard error, and
+// standard output still carries the message alone.
+TEST(InstalledIssue, IsNamedOnStandardErrorWhenTheFolderHasNoDataFile) {
+  const std::string installed = QUOX2_PROBE_ISSUE_DIR;
+  mkdir(installed.c_str(), 0755);
+  struct stat there;
+  if (stat((installed + "/QUOX02.DAT").c_str(), &there) != 0)
+    std::ofstream(installed + "/QUOX02.DAT", std::ios::binary) << "\xED 1\nan article\n";
+  TempDir dir;
+
+  VtermSession s;
+  StartOptions o = quox2(dir.path());
+  o.argv[0] = QUOX2_PROBE_BINARY;
+  s.start(o);
+  auto status = s.wait_exit();
+  ASSERT_TRUE(status.has_value());
+  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 1) << *status;
+  std::string hint = "quox2: the installed issue is in " + installed + "; to read it: cd " +
+                     installed + " && quox2";
+  EXPECT_EQ(s.log(), kMessage + "\r\n" + hint + "\r\n");
+
+  VtermSession apart;
+  apart.start(shell("cd '" + dir.path() + "' && '" QUOX2_PROBE_BINARY "' > out 2> err"));
+  ASSERT_TRUE(apart.wait_exit().has_value());
+  EXPECT_EQ(read_file(dir.file("out")), kMessage);
+  EXPECT_EQ(read_file(dir.file("err")), hint + "\n");
+
+  // In the installed folder itself, with the file there, it simply runs.
+  VtermSession inside;
+  StartOptions in_folder = quox2(installed);
+  in_folder.argv[0] = QUOX2_PROBE_BINARY;
+  inside.start(in_folder);
+  ASSERT_TRUE(inside.wait_until([&] { return in_menu(inside); }, 10000)) << inside.screen_text();
+  inside.send("\x1bx");
+  ASSERT_TRUE(inside.wait_exit().has_value());
+  EXPECT_EQ(inside.log().find("installed issue"), std::string::npos);
+}
+
+// ---------------------------------------------------------------------------
+// Ctrl-L repaints every cell, in the menu and in the viewer; the routines
+// never see it.
+
+TEST(CtrlL, RepaintsEveryCell) {
+  VtermSession s;
+  s.start(quox2(kIssueDir, {"/ansi"}));
+  ASSERT_TRUE(s.wait_until([&] { return in_menu(s); }, 10000));
+  s.send("\x1b[B\x1b[B");
+  s.settle();
+  for (bool viewer : {false, true}) {
+    SCOPED_TRACE(viewer ? "viewer" : "menu");
+    if (viewer) {
+      s.send("\r");
+      ASSERT_TRUE(s.wait_until([&] { return in_viewer(s); }));
+      s.send("\x1b[B");
+    }
+    s.settle();
+    std::vector<std::string> before = cells(s);
+    // Something else draws on the terminal: the reader cannot know.
+    s.scribble("\x1b[0m\x1b[2J\x1b[5;5Hsomebody else's text\x1b[44m\x1b[20;1H\x1b[K");
+    s.pump(100);
+    ASSERT_NE(cells(s), before);
+    s.send("\x0c");
+    EXPECT_TRUE(s.wait_until([&] { return cells(s) == before; })) << s.screen_text();
+  }
+  s.send("\x1b");  // Ctrl-L was no key: Esc leaves the viewer at once
+  ASSERT_TRUE(s.wait_until([&] { return in_menu(s); }));
+  EXPECT_EQ(highlighted_row(s), 19);
+  s.send("\x1bx");
+  ASSERT_TRUE(s.wait_exit().has_value());
+  EXPECT_EQ(not_restored(s), "");
+}
+
+// ---------------------------------------------------------------------------
+// A terminal too small: the notice says what is needed and how to leave,
+// centred, broken only between words; Esc then y leaves as it says.
+
+struct SmallCase {
+  const char* name;
+  int cols, rows;
+  std::vector<std::string> lines;
+};
+
+class TooSmall : public testing::TestWithParam<SmallCase> {};
+
+TEST_P(TooSmall, SaysHowToLeave) {
+  const SmallCase& c = GetParam();
+  StartOptions o = quox2(kIssueDir);
+  o.cols = c.cols;
+  o.rows = c.rows;
+  VtermSession s;
+  s.start(o);
+  int top = (c.rows - int(c.lines.size())) / 2 + 1;
+  auto shown = [&] {
+    for (size_t i = 0; i < c.lines.size(); i++) {
+      std::string row = s.row_text(top + int(i), false);
+      std::string want = std::string(size_t(c.cols) - c.lines[i].size(), ' ');
+      want.insert(want.size() / 2, c.lines[i]);
+      if (row != want) return false;
+    }
+    return true;
+  };
+  ASSERT_TRUE(s.wait_until(shown, 10000)) << s.screen_text();
+  for (int row = 1; row <= c.rows; row++)
+    if (row < top || row >= top + int(c.lines.size())) {
+      EXPECT_EQ(s.row_text(row), "") << "row " << row;
+    }
+  s.send("\x1b");
+  s.settle();
+  s.send("y");
+  auto status = s.wait_exit();
+  ASSERT_TRUE(status.has_value()) << "Esc then y did not leave";
+  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << *status;
+  EXPECT_EQ(not_restored(s), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    FirstHour, TooSmall,
+    testing::Values(
+        SmallCase{"80x24",
+                  80,
+                  24,
+                  {"quox2 needs a terminal of at least 80 x 25; this one is 80 x 24. To leave:",
+                   "Ctrl-C, or Esc then y."}},
+        SmallCase{"30x25",
+                  30,
+                  25,
+                  {"quox2 needs a terminal of at", "least 80 x 25; this one is",
+                   "30 x 25. To leave: Ctrl-C, or", "Esc then y."}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------------------
+// The wheel does what the terminal does without mouse reporting: a notch is
+// Up or Down, one in the menu, three in the viewer.
+
+TEST(Wheel, IsOneStepInTheMenuAndThreeLinesInTheViewer) {
+  VtermSession s;
+  s.start(quox2(kIssueDir));
+  ASSERT_TRUE(s.wait_until([&] { return in_menu(s); }, 10000));
+  const char* const down = "\x1b[<65;30;20M";
+  const char* const up = "\x1b[<64;30;20M";
+  s.send(std::string(down) + down);
+  EXPECT_TRUE(s.wait_until([&] { return highlighted_row(s) == 19; })) << highlighted_row(s);
+  s.send(up);
+  EXPECT_TRUE(s.wait_until([&] { return highlighted_row(s) == 18; })) << highlighted_row(s);
+  s.send("\x1b[A\r");  // the first article is the longest of the first seven
+  ASSERT_TRUE(s.wait_until([&] { return in_viewer(s); }));
+  ASSERT_TRUE(s.wait_until([&] { return bottom_line(s) == 15; })) << s.row_text(25);
+  s.send(std::string(down) + down);
+  EXPECT_TRUE(s.wait_until([&] { return bottom_line(s) == 21; })) << s.row_text(25);
+  s.send(up);
+  EXPECT_TRUE(s.wait_until([&] { return bottom_line(s) == 18; })) << s.row_text(25);
+  s.send("\x1b");
+  ASSERT_TRUE(s.wait_until([&] { return in_menu(s); }));
+  s.send(down);
+  EXPECT_TRUE(s.wait_until([&] { return highlighted_row(s) == 18; })) << "one step again";
+  s.send("\x1bx");
+  ASSERT_TRUE(s.wait_exit().has_value());
+  EXPECT_EQ(not_restored(s), "");
+}
+
+}  // namespace
+}  // namespace e2e
