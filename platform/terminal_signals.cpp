@@ -85,7 +85,12 @@ void restore_now(int sig) {
   sigaddset(&alarm_only, SIGALRM);
   sigprocmask(SIG_UNBLOCK, &alarm_only, nullptr);
   alarm(kRestoreSeconds);
-  if (restore_length > 0) write_every_byte(STDOUT_FILENO, restore_bytes, restore_length);
+  if (restore_length > 0) {
+    // A frame cut by the signal may have left a sequence open: CAN ends it,
+    // so the restore is read from its first byte.
+    write_every_byte(STDOUT_FILENO, "\x18", 1);
+    write_every_byte(STDOUT_FILENO, restore_bytes, restore_length);
+  }
   signals_restore_modes();
   alarm(0);
 }
