@@ -6,7 +6,7 @@
 # SECONDS 0 replays the seed corpora once; otherwise each target fuzzes for
 # that long, starting from its seeds and from what earlier runs found (kept
 # in BUILD/fuzz-work, never in the repository). Targets: decoder loader
-# console present present_ascii (default: all). Exits non-zero when any
+# console present present_ascii terminfo (default: all). Exits non-zero when any
 # target finds a crash, a leak or a broken property; the input that did it
 # is in BUILD/fuzz-work/crashes.
 set -uo pipefail
@@ -19,7 +19,7 @@ build=$(cd "$1" && pwd)
 seconds=$2
 shift 2
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(decoder loader console present present_ascii)
+[ ${#targets[@]} -gt 0 ] || targets=(decoder loader console present present_ascii terminfo)
 
 here=$(cd "$(dirname "$0")" && pwd)
 work="$build/fuzz-work"

@@ -224,6 +224,7 @@ int puttext(int left, int top, int right, int bottom, const void* buffer) {
   const unsigned char* in = static_cast<const unsigned char*>(buffer);
   int width = 2 * (right - left + 1);
   for (int y = top; y <= bottom; y++, in += width) std::memcpy(cell(left, y), in, width);
+  if (left == 1 && top == 1 && right == SCREEN_COLS && bottom == SCREEN_ROWS) console.screen_puts++;
   return 1;
 }
 

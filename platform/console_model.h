@@ -17,8 +17,9 @@ struct ConsoleModel {
   unsigned char attribute;                             // background * 16 + foreground
   int cursor_type;                                     // _NOCURSOR, _SOLIDCURSOR, _NORMALCURSOR
   int mouse_counter;                                   // the driver's cursor is drawn at 0
-  unsigned line_moves;  // counts insline and delline, so a writer can tell rows moved
-  int wheel_keys;       // Up or Down keys a notch of the mouse wheel stands for
+  unsigned line_moves;   // counts insline and delline, so a writer can tell rows moved
+  int wheel_keys;        // Up or Down keys a notch of the mouse wheel stands for
+  unsigned screen_puts;  // counts puttext of the whole screen: a new picture
 };
 
 extern ConsoleModel console;

@@ -10,6 +10,7 @@
 
 #include "platform/input_decoder.h"
 #include "platform/terminal.h"
+#include "platform/terminfo_check.h"
 
 namespace {
 
@@ -69,7 +70,9 @@ TerminalInfo look() {
     if (setupterm(term, STDOUT_FILENO, &error) != 0) {
       del_curterm(set_curterm(nullptr));
       info.why_not = std::string("the terminal type '") + term + "' is unknown to terminfo";
-    } else if (tigetflag("hc") > 0 || tigetflag("gn") > 0 || !has_string("cup")) {
+    } else if (tigetflag("hc") > 0 || tigetflag("gn") > 0 || !has_string("cup") ||
+               !terminfo_params_safe(terminal_string("cup"), 2)) {
+      // (A cup that cannot be formatted safely is as good as none.)
       info.why_not = std::string("the terminal type '") + term + "' cannot place the cursor";
       del_curterm(set_curterm(nullptr));
     }

@@ -9,6 +9,7 @@
 
 #include "platform/glyphs.h"
 #include "platform/terminal.h"
+#include "platform/terminfo_check.h"
 
 namespace {
 
@@ -327,9 +328,10 @@ std::string repeated(const std::string& step, int times) {
 // The shortest way this terminal has from the cursor to (row, col).
 std::string move_bytes(const WriterState& w, int row, int col) {
   const TerminalCaps& c = w.caps;
+  bool known = w.row >= 0 && w.col >= 0;
+  if (known && row == w.row && col == w.col) return "";  // most cells follow the last one
   std::string best = with(c.cup, row, col);
-  if (w.row < 0 || w.col < 0) return best;
-  if (row == w.row && col == w.col) return "";
+  if (!known) return best;
   // Along the row; "" when the column is right already.
   std::string along;
   if (col != w.col) {
@@ -379,6 +381,14 @@ bool looks_shown(const WriterState& w, const ConsoleModel& m, int at, int shown_
 
 bool needs_drawing(const WriterState& w, const ConsoleModel& m, int at) {
   return !looks_shown(w, m, at, at);
+}
+
+const int kNewPictureCells = SCREEN_COLS * SCREEN_ROWS / 4;
+
+int cells_to_draw(const WriterState& w, const ConsoleModel& m) {
+  int count = 0;
+  for (int at = 0; at < SCREEN_COLS * SCREEN_ROWS; at++) count += needs_drawing(w, m, at);
+  return count;
 }
 
 // The terminal's cell `at` now shows this.
@@ -652,6 +662,16 @@ TerminalCaps caps_from_terminfo(bool utf8, int rows, int cols, bool newline_is_d
       {&c.setaf, "setaf"}, {&c.setab, "setab"}, {&c.smacs, "smacs"}, {&c.rmacs, "rmacs"},
       {&c.ech, "ech"},     {&c.civis, "civis"}, {&c.cnorm, "cnorm"}, {&c.clear, "clear"}};
   for (auto& s : strings) *s.to = terminal_string(s.capname);
+  // A string that wants its parameters in a form not safe to format (as a
+  // string, or more of them than are passed) counts as missing: the writer
+  // then does without it, as on a terminal that lacks it.
+  struct {
+    std::string* cap;
+    int params;
+  } formatted[] = {{&c.cup, 2}, {&c.csr, 2}, {&c.hpa, 1},   {&c.vpa, 1},   {&c.cuf, 1}, {&c.cub, 1},
+                   {&c.cud, 1}, {&c.cuu, 1}, {&c.setaf, 1}, {&c.setab, 1}, {&c.ech, 1}};
+  for (auto& f : formatted)
+    if (!terminfo_params_safe(*f.cap, f.params)) f.cap->clear();
   if (c.cud1 == "\n" && !newline_is_down) c.cud1.clear();
   // Scrolling needs the region and both directions.
   if (c.ind.empty() || c.ri.empty()) c.csr.clear();
@@ -698,6 +718,13 @@ std::string writer_frame(WriterState& w, const ConsoleModel& m, bool scrolling) 
     return f.out;
   }
   f.out.reserve(4096);
+  // A new picture over much of the screen (the viewer opening or closing)
+  // is drawn whole after a clear: hardly dearer than by the cell, and the
+  // terminal repaints everything, so no pixel a glyph drew beyond its cell
+  // is left behind.
+  if (m.screen_puts != w.screen_puts && cells_to_draw(w, m) > kNewPictureCells)
+    std::memset(w.known, 0, sizeof w.known);
+  w.screen_puts = m.screen_puts;
   bool whole = std::memchr(w.known, true, sizeof w.known) == nullptr;
   if (whole) {
     // Everything outside the 80 x 25 screen is the terminal's default.

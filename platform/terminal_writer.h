@@ -61,6 +61,7 @@ struct WriterState {
   Pen pen;
   int cursor_shown = -1;  // -1 when not known
   unsigned line_moves = 0;
+  unsigned screen_puts = 0;
   bool notice_shown = false;
 };
 

@@ -17,6 +17,7 @@
 #include "platform/console_model.h"
 #include "platform/glyphs.h"
 #include "platform/terminal.h"
+#include "screens/images.h"
 
 namespace {
 
@@ -257,6 +258,33 @@ TEST_P(Writer, ALineStepScrollsTheWindow) {
     // Repainting the window would take over 1,100 bytes.
     EXPECT_LT(bytes.size(), 300u);
   }
+}
+
+// The viewer opening changes most of the screen: the frame clears and
+// draws whole, so the terminal repaints every pixel (a glyph wider than its
+// cell leaves no mark); a line step or a page step never does.
+TEST_P(Writer, AFrameChangingMostOfTheScreenIsDrawnWhole) {
+  puttext(1, 1, 80, 25, QUOX2ANS);
+  frame();
+  unsigned char saved[4000];
+  gettext(1, 1, 80, 25, saved);
+  puttext(1, 1, 80, 25, VIEWANS);
+  std::string bytes = frame();
+  expect_shows_model("the viewer opened");
+  EXPECT_NE(bytes.find(caps_.clear), std::string::npos) << "not cleared";
+  for (int step = 0; step < 2; step++) {
+    window(1, 9, 77, 23);
+    gotoxy(1, 1);
+    for (int line = 0; line < (step == 0 ? 1 : 15); line++) delline();
+    window(1, 1, 80, 25);
+    bytes = frame();
+    expect_shows_model(step == 0 ? "a line step" : "a page step");
+    EXPECT_EQ(bytes.find(caps_.clear), std::string::npos) << "cleared for a step";
+  }
+  puttext(1, 1, 80, 25, saved);
+  bytes = frame();
+  expect_shows_model("back in the menu");
+  EXPECT_NE(bytes.find(caps_.clear), std::string::npos) << "not cleared";
 }
 
 TEST_P(Writer, ASmallTerminalGetsANotice) {
