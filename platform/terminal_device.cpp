@@ -33,6 +33,9 @@ const std::size_t kMaxPendingBytes = 4096;  // beyond what the decoder waits for
 bool full_screen = false;
 bool plain_cursor_hidden = false;
 bool plain_mid_line = false;  // plain output left the cursor inside a line
+// The routines waited (a delay) or took a key since they last asked for
+// one: they are busy, as the viewer is while a button is held on its arrow.
+bool routines_acted = false;
 std::deque<uint16_t> keys;
 MouseLatch mouse;
 std::string pending;             // bytes read but not yet decoded
@@ -249,12 +252,16 @@ bool device_key_waiting() {
   setup();
   screen_present();
   look_at_input();
+  bool acted = routines_acted;
+  routines_acted = false;
   if (!keys.empty() || !full_screen || mouse_latch_pending(mouse)) return !keys.empty();
+  bool held = mouse_latch_busy(mouse);
+  if (held && acted) return false;  // they are working the held button: let them go on
   // Nothing can change until input comes: wait for it, using no CPU. With
   // a button held, time can change what the routines do, but only from one
   // tick of their clock to the next.
   screen_present();
-  wait_for_input(mouse_latch_busy(mouse) ? ms_to_next_tick() : -1);
+  wait_for_input(held ? ms_to_next_tick() : -1);
   return !keys.empty();
 }
 
@@ -271,12 +278,14 @@ uint16_t device_take_key() {
   }
   uint16_t key = keys.front();
   keys.pop_front();
+  routines_acted = true;
   return key;
 }
 
 void device_delay(unsigned milliseconds) {
   setup();
   screen_present();
+  routines_acted = true;
   int64_t until = now_ms() + milliseconds;
   for (int64_t left = milliseconds; left > 0; left = until - now_ms()) {
     wait_for_input(left);

@@ -103,7 +103,9 @@ TEST(HeldButton, SleepsBetweenClockTicksAndKeepsTheArrowRepeat) {
 class SignalWhileBlocked : public testing::TestWithParam<bool> {};
 
 TEST_P(SignalWhileBlocked, RestoresOnceTheTerminalReads) {
-  StartOptions o = quox2();
+  TempDir dir;
+  dir.write("QUOX02.DAT", dense_issue());
+  StartOptions o = quox2(dir.path());
   o.nonblocking = GetParam();
   VtermSession s;
   s.start(o);
@@ -111,13 +113,12 @@ TEST_P(SignalWhileBlocked, RestoresOnceTheTerminalReads) {
   s.send("\r");
   ASSERT_TRUE(s.wait_until([&] { return in_viewer(s); }));
   s.settle();
-  // Redraws enough to fill the terminal's buffer while it reads nothing.
+  // Pages of three-byte glyphs, more than the terminal's buffer holds.
   std::string keys;
-  for (int i = 0; i < 10; i++) keys += "\t\x1b[6~\x1b[5~\x0c";
-  s.send_unread("\x1b");  // to the menu, where Tab and Ctrl-L redraw much
+  for (int i = 0; i < 25; i++) keys += "\x1b[6~";
   s.send_unread(keys);
   s.stall(1500);
-  ASSERT_GT(s.unread_output(), 1000u) << "nothing blocked";
+  ASSERT_GT(s.unread_output(), 4000u) << "nothing blocked";
   s.signal(SIGTERM);
   s.stall(1000);
   auto status = s.wait_exit(10000);

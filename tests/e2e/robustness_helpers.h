@@ -57,6 +57,22 @@ inline void measured(const std::string& key, double value, const char* unit) {
   std::printf("[ MEASURED ] %s = %s %s\n", key.c_str(), text, unit);
 }
 
+// An issue whose first article is 450 lines of block and line glyphs, three
+// UTF-8 bytes each on the terminal, so that paging writes plenty.
+inline std::string dense_issue() {
+  std::string text = "dense issue\n";
+  for (int n = 1; n <= 21; n++) {
+    text += "\xED article " + std::to_string(n) + "\n";
+    int lines = n == 1 ? 450 : 3;
+    for (int i = 0; i < lines; i++) {
+      std::string line;
+      for (int col = 0; col < 77; col++) line += char(0xB0 + (i * 7 + col) % 48);
+      text += line + "\n";
+    }
+  }
+  return text + "\xED end\n";
+}
+
 inline std::string tmux_query(const std::string& socket, const std::string& format) {
   std::string out = "/tmp/" + socket + ".out";
   std::string command = "tmux -L " + socket + " " + format + " > " + out + " 2>/dev/null";

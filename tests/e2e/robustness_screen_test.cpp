@@ -216,22 +216,6 @@ INSTANTIATE_TEST_SUITE_P(Screen, ResizeRound,
 // right screen once it reads again, also when the terminal's file was left
 // non-blocking, so that writes fail with EAGAIN instead of waiting.
 
-// An issue whose first article is 450 lines of block and line glyphs, three
-// UTF-8 bytes each on the terminal, so that paging writes plenty.
-std::string dense_issue() {
-  std::string text = "dense issue\n";
-  for (int n = 1; n <= 21; n++) {
-    text += "\xED article " + std::to_string(n) + "\n";
-    int lines = n == 1 ? 450 : 3;
-    for (int i = 0; i < lines; i++) {
-      std::string line;
-      for (int col = 0; col < 77; col++) line += char(0xB0 + (i * 7 + col) % 48);
-      text += line + "\n";
-    }
-  }
-  return text + "\xED end\n";
-}
-
 struct BlockedCase {
   const char* name;
   bool nonblocking;
