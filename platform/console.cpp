@@ -3,6 +3,7 @@
 // waits. Positions are (column, row) from 1 on the 80 x 25 screen.
 #include "platform/console.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -20,11 +21,16 @@ unsigned char* cell(int x, int y) {
   return &console.cells[2 * (SCREEN_COLS * (y - 1) + (x - 1))];
 }
 
+// Every clear and scroll blanks rows, so the first cell is written and then
+// copied, each copy doubling the part that is done.
 void blank_row(int y, int left, int right, unsigned char attribute) {
-  for (int x = left; x <= right; x++) {
-    cell(x, y)[0] = ' ';
-    cell(x, y)[1] = attribute;
-  }
+  if (left > right) return;
+  unsigned char* row = cell(left, y);
+  int bytes = 2 * (right - left + 1);
+  row[0] = ' ';
+  row[1] = attribute;
+  for (int done = 2; done < bytes; done *= 2)
+    std::memcpy(row + done, row, std::size_t(std::min(done, bytes - done)));
 }
 
 // Moves rows [top+1, bottom] of columns [left, right] up one row; `bottom` is blanked.

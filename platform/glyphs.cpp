@@ -1,6 +1,10 @@
 // Code page 437 to Unicode, and the small UTF-8 helpers the table needs.
 #include "platform/glyphs.h"
 
+#include <algorithm>
+#include <array>
+#include <utility>
+
 const char32_t cp437_unicode[256] = {
     // 0x00: blank, then the graphic forms of the control bytes
     0x0020, 0x263A, 0x263B, 0x2665, 0x2666, 0x2663, 0x2660, 0x2022,  //
@@ -38,9 +42,16 @@ const char32_t cp437_unicode[256] = {
 
 int cp437_from_unicode(char32_t ch) {
   if (ch == 0x20) return 0x20;  // byte 0 also shows blank; a blank is 0x20
-  for (int b = 0; b < 256; b++)
-    if (cp437_unicode[b] == ch) return b;
-  return -1;
+  // Every character typed is looked up, so by a sorted copy of the table:
+  // (character, byte) pairs, the lowest byte first where two share one.
+  static const auto sorted = [] {
+    std::array<std::pair<char32_t, int>, 256> pairs;
+    for (int b = 0; b < 256; b++) pairs[std::size_t(b)] = {cp437_unicode[b], b};
+    std::sort(pairs.begin(), pairs.end());
+    return pairs;
+  }();
+  auto found = std::lower_bound(sorted.begin(), sorted.end(), std::pair<char32_t, int>{ch, -1});
+  return found != sorted.end() && found->first == ch ? found->second : -1;
 }
 
 void utf8_append(std::string& out, char32_t ch) {

@@ -6,6 +6,7 @@
 #include "platform/input_decoder.h"
 
 #include <algorithm>
+#include <array>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -260,9 +261,22 @@ std::string_view text_of(const unsigned char* bytes, std::size_t len) {
   return {reinterpret_cast<const char*>(bytes), len};
 }
 
+// The row of each one-byte form (the first, as the search below finds it):
+// every byte typed is looked up, so those go by table.
+constexpr auto kSingleByteRows = [] {
+  std::array<const KeyRow*, 256> rows{};
+  for (const KeyRow& row : kKeys) {
+    auto byte = static_cast<unsigned char>(row.form[0]);
+    if (row.form.size() == 1 && rows[byte] == nullptr) rows[byte] = &row;
+  }
+  return rows;
+}();
+
 const KeyRow* row_for_form(std::string_view form) {
-  for (const KeyRow& row : kKeys)
-    if (row.form == form) return &row;
+  if (form.size() == 1) return kSingleByteRows[static_cast<unsigned char>(form[0])];
+  for (const KeyRow& row : kKeys)  // a sequence's last byte tells most rows apart
+    if (row.form.size() == form.size() && row.form.back() == form.back() && row.form == form)
+      return &row;
   return nullptr;
 }
 
@@ -436,6 +450,7 @@ std::optional<Decoded> decode_sequence(const unsigned char* bytes, std::size_t l
 std::optional<Decoded> decode_key_string(const unsigned char* bytes, std::size_t len, bool flush) {
   const KeyString* best = nullptr;
   for (const KeyString& s : key_strings) {
+    if (s.bytes[0] != char(bytes[0])) continue;  // the quick test, for most bytes
     bool longer = s.bytes.size() > len;
     if (text_of(bytes, std::min(len, s.bytes.size())) != std::string_view(s.bytes).substr(0, len))
       continue;

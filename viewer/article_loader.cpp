@@ -54,6 +54,23 @@ void read_piece(TextReader& in, char* ligne) {
     in.at_end = true;
     return;
   }
+  // Most pieces lie whole in the block, with no carriage return and no
+  // Ctrl-Z: up to a line feed, or 78 characters. Those are copied at once.
+  if (in.next < in.filled) {
+    const unsigned char* start = in.block + in.next;
+    std::size_t span = in.clear < std::size_t(kLineLimit - 1) ? in.clear : kLineLimit - 1;
+    const void* feed = std::memchr(start, '\n', span);
+    std::size_t length =
+        feed != nullptr ? std::size_t(static_cast<const unsigned char*>(feed) - start) + 1 : span;
+    if ((feed != nullptr || span == kLineLimit - 1) &&
+        std::memchr(start, '\r', length) == nullptr) {
+      std::memcpy(ligne, start, length);
+      ligne[length] = '\0';
+      in.next += length;
+      in.clear -= length;
+      return;
+    }
+  }
   int taken = 0;
   while (taken < kLineLimit - 1) {
     int c = next_byte(in);
