@@ -40,6 +40,10 @@ Cells cells_now() {
   return cells;
 }
 
+bool cells_unchanged(const Cells& before) {
+  return std::memcmp(console.cells, before.data(), before.size()) == 0;
+}
+
 std::size_t at(int x, int y) {
   return std::size_t(2 * (SCREEN_COLS * (y - 1) + (x - 1)));
 }
@@ -54,23 +58,18 @@ bool on_screen(int left, int top, int right, int bottom) {
          top <= bottom;
 }
 
-// Cells [left, right] of row y are the same in both.
-bool same_cells(const Cells& a, const Cells& b, int y, int left, int right) {
-  if (left > right) return true;
-  return std::memcmp(&a[at(left, y)], &b[at(left, y)], std::size_t(2 * (right - left + 1))) == 0;
-}
-
-// Cells outside the rectangle are the same in both.
+// Cells outside the rectangle are the same in both. Row by row, what lies
+// between the rectangle's right edge and its left edge on the next row is
+// one stretch of memory.
 bool outside_same(const Cells& before, const Cells& after, int left, int top, int right,
                   int bottom) {
-  for (int y = 1; y <= SCREEN_ROWS; y++) {
-    bool beside = y >= top && y <= bottom;
-    if (!(beside ? same_cells(before, after, y, 1, left - 1) &&
-                       same_cells(before, after, y, right + 1, SCREEN_COLS)
-                 : same_cells(before, after, y, 1, SCREEN_COLS)))
-      return false;
-  }
-  return true;
+  auto same = [&](std::size_t from, std::size_t to) {
+    return from >= to || std::memcmp(&before[from], &after[from], to - from) == 0;
+  };
+  if (!same(0, at(left, top))) return false;
+  for (int y = top; y < bottom; y++)
+    if (!same(at(right, y) + 2, at(left, y + 1))) return false;
+  return same(at(right, bottom) + 2, before.size());
 }
 
 bool outside_window_same(const Cells& before, const Cells& after) {
@@ -160,14 +159,20 @@ void op_colour(InputReader& in, bool background) {
   }
 }
 
+// Cells [left, right] of row y are blank in the text attribute.
+bool blank_cells(const Cells& cells, int y, int left, int right) {
+  unsigned char blank[2 * SCREEN_COLS];
+  for (int x = 0; x < SCREEN_COLS; x++) blank[2 * x] = ' ', blank[2 * x + 1] = console.attribute;
+  return std::memcmp(&cells[at(left, y)], blank, std::size_t(2 * (right - left + 1))) == 0;
+}
+
 void op_clrscr() {
   Cells before = cells_now();
   clrscr();
-  FUZZ_CHECK(outside_window_same(before, cells_now()));
+  Cells after = cells_now();
+  FUZZ_CHECK(outside_window_same(before, after));
   for (int y = console.win_top; y <= console.win_bottom; y++)
-    for (int x = console.win_left; x <= console.win_right; x++)
-      FUZZ_CHECK(console.cells[at(x, y)] == ' ' &&
-                 console.cells[at(x, y) + 1] == console.attribute);
+    FUZZ_CHECK(blank_cells(after, y, console.win_left, console.win_right));
   FUZZ_CHECK(console.cursor_x == console.win_left && console.cursor_y == console.win_top);
   cursor_free = false;
 }
@@ -207,14 +212,26 @@ void op_cprintf(InputReader& in) {
 
 // Whether the attributes in `after` are those of `before` moved up by some
 // number of rows, as scrolling the whole screen moves them (the rows that
-// come in at the bottom may have any).
+// come in at the bottom may have any). Compared eight bytes at a time, four
+// cells, through a mask that keeps their attributes.
 bool attributes_kept(const Cells& before, const Cells& after) {
-  for (int up = 0; up <= SCREEN_ROWS; up++) {
-    bool same = true;
-    for (int y = 1; y + up <= SCREEN_ROWS && same; y++)
-      for (int x = 1; x <= SCREEN_COLS && same; x++)
-        same = after[at(x, y) + 1] == before[at(x, y + up) + 1];
-    if (same) return true;
+  static const uint64_t kAttributes = [] {
+    const unsigned char odd[8] = {0, 0xFF, 0, 0xFF, 0, 0xFF, 0, 0xFF};
+    uint64_t mask;
+    std::memcpy(&mask, odd, sizeof mask);
+    return mask;
+  }();
+  auto word = [](const Cells& cells, std::size_t i) {
+    uint64_t w;
+    std::memcpy(&w, &cells[8 * i], sizeof w);
+    return w;
+  };
+  const std::size_t kWords = sizeof console.cells / 8, kRowWords = 2 * SCREEN_COLS / 8;
+  for (std::size_t up = 0; up <= SCREEN_ROWS; up++) {
+    std::size_t kept = kWords - up * kRowWords, i = 0;
+    while (i < kept && ((word(after, i) ^ word(before, i + up * kRowWords)) & kAttributes) == 0)
+      i++;
+    if (i == kept) return true;
   }
   return false;
 }
@@ -246,8 +263,7 @@ void op_line(bool insert) {
   int blank_row = insert ? y : console.win_bottom;
   for (int row = console.win_top; row <= console.win_bottom; row++) {
     if (row == blank_row) {
-      for (int col = left; col <= right; col++)
-        FUZZ_CHECK(after[at(col, row)] == ' ' && after[at(col, row) + 1] == console.attribute);
+      FUZZ_CHECK(blank_cells(after, row, left, right));
     } else {
       int from = row < y ? row : insert ? row - 1 : row + 1;
       FUZZ_CHECK(std::memcmp(&after[at(left, row)], &before[at(left, from)],
@@ -263,13 +279,13 @@ void op_gettext(InputReader& in) {
   int x = console.cursor_x, y = console.cursor_y;
   int result = gettext(r.left, r.top, r.right, r.bottom, buffer.data());
   FUZZ_CHECK(result == (r.valid() ? 1 : 0));
-  FUZZ_CHECK(cells_now() == before);
+  FUZZ_CHECK(cells_unchanged(before));
   FUZZ_CHECK(console.cursor_x == x && console.cursor_y == y);
   if (r.valid()) {
     FUZZ_CHECK(buffer_matches_screen(r, buffer.data()));
     // Putting back what was taken changes nothing.
     FUZZ_CHECK(puttext(r.left, r.top, r.right, r.bottom, buffer.data()) == 1);
-    FUZZ_CHECK(cells_now() == before);
+    FUZZ_CHECK(cells_unchanged(before));
   } else {
     FUZZ_CHECK(buffer[0] == 0xA5);
   }
@@ -286,7 +302,7 @@ void op_puttext(InputReader& in) {
   FUZZ_CHECK(result == (r.valid() ? 1 : 0));
   FUZZ_CHECK(console.cursor_x == x && console.cursor_y == y);
   if (!r.valid()) {
-    FUZZ_CHECK(cells_now() == before);
+    FUZZ_CHECK(cells_unchanged(before));
     return;
   }
   FUZZ_CHECK(buffer_matches_screen(r, buffer.data()));

@@ -6,9 +6,14 @@
 //    and then reports no event; what a call decides without flush it
 //    decides the same with flush;
 //  - after the final flush nothing is left;
-//  - mouse reports name a known button and action, cells 1 to 10000;
+//  - mouse reports name a known button and action (a wheel notch no
+//    button), cells 1 to 10000;
 //  - the keys and mouse reports are the same whether each stretch between
 //    two flushes arrives at once, byte by byte or in the fuzzer's chunks.
+// The last one decodes every stretch twice more, the second time afresh
+// after each byte: that comparison is the target fuzz_decoder_split
+// (FUZZ_DECODER_SPLITS 1), and fuzz_decoder checks the others alone, on
+// the same inputs, several times faster.
 //
 // Input layout: one byte picks the character set (bit 0: Latin-1) and a
 // terminal's key strings (bits 1-2: none, xterm, Linux console, rxvt); one
@@ -25,6 +30,10 @@
 #include "fuzz/input_reader.h"
 #include "platform/input_decoder.h"
 #include "platform/keys.h"
+
+#ifndef FUZZ_DECODER_SPLITS
+#error "FUZZ_DECODER_SPLITS: 1 to compare the stretches whole and byte by byte too"
+#endif
 
 namespace {
 
@@ -65,9 +74,13 @@ void install(const KeyString (&keys)[N]) {
   for (const KeyString& k : keys) decoder_add_key_string(k.bytes, k.code);
 }
 
-// The character set and the terminal's key strings, as terminal_info sets them.
+// The character set and the terminal's key strings, as terminal_info sets
+// them; the key strings only when they change.
 void set_up_decoder(uint8_t options) {
   decoder_set_utf8((options & 1) == 0);
+  static int installed = -1;  // the terminal whose strings are in
+  if (int((options >> 1) % 4) == installed) return;
+  installed = (options >> 1) % 4;
   decoder_clear_key_strings();
   switch ((options >> 1) % 4) {
     case 1:
@@ -87,10 +100,13 @@ void set_up_decoder(uint8_t options) {
 void check_event(const InputEvent& ev) {
   FUZZ_CHECK(ev.kind == INPUT_NONE || ev.kind == INPUT_KEY || ev.kind == INPUT_MOUSE);
   if (ev.kind != INPUT_MOUSE) return;
-  FUZZ_CHECK(ev.action == MOUSE_PRESS || ev.action == MOUSE_RELEASE || ev.action == MOUSE_MOVE);
+  FUZZ_CHECK(ev.action == MOUSE_PRESS || ev.action == MOUSE_RELEASE || ev.action == MOUSE_MOVE ||
+             ev.action == MOUSE_WHEEL_UP || ev.action == MOUSE_WHEEL_DOWN);
   FUZZ_CHECK(ev.button == MOUSE_LEFT || ev.button == MOUSE_RIGHT || ev.button == MOUSE_MIDDLE ||
              ev.button == MOUSE_ALL);
   FUZZ_CHECK(ev.action != MOUSE_PRESS || ev.button != MOUSE_ALL);  // a press names its button
+  bool wheel = ev.action == MOUSE_WHEEL_UP || ev.action == MOUSE_WHEEL_DOWN;
+  FUZZ_CHECK(!wheel || ev.button == MOUSE_ALL);  // a notch, with no button
   FUZZ_CHECK(ev.col >= 1 && ev.col <= kMaxMouseCell);
   FUZZ_CHECK(ev.row >= 1 && ev.row <= kMaxMouseCell);
 }
@@ -202,6 +218,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   std::vector<InputEvent> expected;
   std::size_t at = 0, stretch = 0;
   auto end_stretch = [&] {
+    if (!FUZZ_DECODER_SPLITS) return;
     std::vector<InputEvent> whole = one_shot(bytes + stretch, at - stretch);
     FUZZ_CHECK(same_events(whole, byte_by_byte(bytes + stretch, at - stretch)));
     expected.insert(expected.end(), whole.begin(), whole.end());
@@ -219,6 +236,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     }
   }
   FUZZ_CHECK(at == total);
-  FUZZ_CHECK(same_events(chunked.events(), expected));
+  if (FUZZ_DECODER_SPLITS) FUZZ_CHECK(same_events(chunked.events(), expected));
   return 0;
 }

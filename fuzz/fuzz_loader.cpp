@@ -1,5 +1,6 @@
 // ChargerArticle over fuzzer-made data files, read the real way: the bytes
-// go to QUOX02.DAT in a temporary folder that is the current directory.
+// go to QUOX02.DAT in a temporary folder (in memory where /dev/shm is) that
+// is the current directory.
 // Properties: at most 450 lines of at most 78 characters, the store past
 // the last line cleared, pages = ceil(lines / 15), the stream left open, and
 // the lines equal to those of a reference reading of the same bytes.
@@ -7,13 +8,16 @@
 // Input layout: one byte picks the article (`debut`, 1 to 32), one byte
 // `fin` (0: debut + 1 as the menu passes it, 1: debut + 2, 2: debut,
 // 3: debut - 1); the rest is the data file.
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "fuzz/check.h"
@@ -27,39 +31,57 @@ const unsigned char kSeparator = 0xED;
 const char kCtrlZ = 0x1A;
 
 std::string folder;
+int data_file = -1;  // QUOX02.DAT, kept open to write each input into
 
 void remove_folder() {
   std::remove((folder + "/" + DATA_FILE_NAME).c_str());
   rmdir(folder.c_str());
 }
 
+// A folder in memory where there is one (/dev/shm), so the data file costs
+// no disk work; the loader opens it by name all the same.
+std::string make_folder() {
+  for (const char* parent : {"/dev/shm", "/tmp"}) {
+    std::string pattern = std::string(parent) + "/quox2-fuzz-loader-XXXXXX";
+    if (mkdtemp(pattern.data()) != nullptr) return pattern;
+  }
+  return "";
+}
+
 void write_data_file(const std::string& bytes) {
-  FILE* f = std::fopen(DATA_FILE_NAME, "wb");
-  FUZZ_CHECK(f != nullptr);
-  FUZZ_CHECK(std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size());
-  FUZZ_CHECK(std::fclose(f) == 0);
+  FUZZ_CHECK(pwrite(data_file, bytes.data(), bytes.size(), 0) == ssize_t(bytes.size()));
+  FUZZ_CHECK(ftruncate(data_file, off_t(bytes.size())) == 0);
 }
 
 // The reference reading, done on the whole text at once: the data ends at
 // the first Ctrl-Z, carriage returns vanish, and the rest is cut into
-// pieces that end after a line feed or at 78 characters.
-std::vector<std::string> pieces_of(const std::string& bytes) {
-  std::string text;
-  for (char c : bytes.substr(0, bytes.find(kCtrlZ)))
-    if (c != '\r') text += c;
-  std::vector<std::string> pieces;
-  std::size_t at = 0;
-  while (at < text.size()) {
-    std::size_t feed = text.find('\n', at);
-    std::size_t end = feed == std::string::npos ? text.size() : feed + 1;
-    std::size_t length = std::min<std::size_t>(end - at, kPieceLength);
-    pieces.push_back(text.substr(at, length));
-    at += length;
+// pieces that end after a line feed or at 78 characters, taken one at a
+// time from the front.
+class Pieces {
+ public:
+  explicit Pieces(const std::string& bytes) {
+    text_ = std::string_view(bytes).substr(0, bytes.find(kCtrlZ));
+    if (text_.find('\r') == std::string_view::npos) return;  // most data: the bytes as they are
+    std::remove_copy(text_.begin(), text_.end(), std::back_inserter(without_returns_), '\r');
+    text_ = without_returns_;
   }
-  return pieces;
-}
+  bool next(std::string_view* piece) {
+    if (at_ == text_.size()) return false;
+    std::size_t feed = text_.find('\n', at_);
+    std::size_t end = feed == std::string::npos ? text_.size() : feed + 1;
+    std::size_t length = std::min<std::size_t>(end - at_, kPieceLength);
+    *piece = text_.substr(at_, length);
+    at_ += length;
+    return true;
+  }
 
-bool is_separator(const std::string& piece) {
+ private:
+  std::string_view text_;
+  std::string without_returns_;
+  std::size_t at_ = 0;
+};
+
+bool is_separator(std::string_view piece) {
   return static_cast<unsigned char>(piece[0]) == kSeparator;
 }
 
@@ -68,15 +90,12 @@ bool is_separator(const std::string& piece) {
 std::vector<std::string> reference_article(const std::string& bytes, int debut, int fin) {
   std::vector<std::string> lines;
   if (fin <= debut) return lines;
-  int separators = 0;
-  for (const std::string& piece : pieces_of(bytes)) {
-    if (separators < debut) {
-      separators += is_separator(piece);
-      continue;
-    }
-    if (is_separator(piece) || lines.size() == ARTICLE_MAX_LINES) break;
-    lines.push_back(piece.substr(0, piece.find('\0')));
-  }
+  Pieces pieces(bytes);
+  std::string_view piece;
+  for (int separators = 0; separators < debut; separators += is_separator(piece))
+    if (!pieces.next(&piece)) return lines;
+  while (pieces.next(&piece) && !is_separator(piece) && lines.size() < ARTICLE_MAX_LINES)
+    lines.emplace_back(piece.substr(0, piece.find('\0')));
   return lines;
 }
 
@@ -85,11 +104,12 @@ char article[ARTICLE_MAX_LINES][ARTICLE_LINE_SIZE];
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  char pattern[] = "/tmp/quox2-fuzz-loader-XXXXXX";
-  FUZZ_CHECK(mkdtemp(pattern) != nullptr);
-  folder = pattern;
+  folder = make_folder();
+  FUZZ_CHECK(!folder.empty());
   FUZZ_CHECK(chdir(folder.c_str()) == 0);
   std::atexit(remove_folder);
+  data_file = open(DATA_FILE_NAME, O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  FUZZ_CHECK(data_file >= 0);
   return 0;
 }
 

@@ -8,8 +8,13 @@
 //    sixteen), with the cell's code page 437 glyph (UTF-8) or, in
 //    ASCII, a blank exactly where the cell shows none; the cursor where the
 //    console has it, hidden when its shape is "none".
-// The real screen writer writes into a temporary file
-// standing for an xterm-256color of 80 x 25.
+// The real screen writer writes into a temporary file (in memory where
+// /dev/shm is) standing for an xterm-256color of 80 x 25.
+//
+// Reading the output back through the emulator costs about as much as
+// writing it: fuzz_present and fuzz_present_ascii (FUZZ_SHOWN 0) check the
+// first property alone, fuzz_present_shown and fuzz_present_shown_ascii
+// (FUZZ_SHOWN 1) both, on the same inputs.
 //
 // Input layout: 4000 bytes of cells (character, attribute; a shorter input
 // leaves the rest blank), three bytes for the cursor's column, row and shape,
@@ -34,6 +39,9 @@
 
 #ifndef FUZZ_LOCALE
 #error "FUZZ_LOCALE names the locale the writer runs in"
+#endif
+#ifndef FUZZ_SHOWN
+#error "FUZZ_SHOWN: 1 to read the output back through the emulator"
 #endif
 
 namespace {
@@ -139,6 +147,7 @@ void check_cell(int col, int row) {
 
 // The emulator, fed what the writer sent, shows the console model.
 void check_shown(const std::string& bytes) {
+  if (!FUZZ_SHOWN) return;
   shown->feed(bytes);
   for (int row = 1; row <= SCREEN_ROWS; row++)
     for (int col = 1; col <= SCREEN_COLS; col++) check_cell(col, row);
@@ -147,6 +156,18 @@ void check_shown(const std::string& bytes) {
     FUZZ_CHECK(shown->cursor_col() == console.cursor_x);
     FUZZ_CHECK(shown->cursor_row() == console.cursor_y);
   }
+}
+
+// A file with no name, in memory where /dev/shm is, so the writes cost no
+// disk work.
+FILE* scratch_file() {
+  char path[] = "/dev/shm/quox2-fuzz-present-XXXXXX";
+  int fd = mkstemp(path);
+  if (fd < 0) return std::tmpfile();
+  unlink(path);
+  FILE* f = fdopen(fd, "w+b");
+  if (f == nullptr) close(fd);
+  return f;
 }
 
 }  // namespace
@@ -160,10 +181,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   setenv("LC_ALL", FUZZ_LOCALE, 1);
   utf8 = terminal_info().utf8;
   FUZZ_CHECK(utf8 == (std::strcmp(FUZZ_LOCALE, "C") != 0));
-  out = std::tmpfile();
+  out = scratch_file();
   in = std::fopen("/dev/null", "r");
   FUZZ_CHECK(out != nullptr && in != nullptr);
-  shown = std::make_unique<ShownScreen>(utf8);
+  if (FUZZ_SHOWN) shown = std::make_unique<ShownScreen>(utf8);
   for (int colour = 0; colour < 16; colour++)
     shown_colour[colour] = nearest_fixed_colour(kVga[colour]);
   return 0;
@@ -171,7 +192,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   load_screen(data, size);
-  shown->reset();
+  if (FUZZ_SHOWN) shown->reset();
   FUZZ_CHECK(screen_open_stream(kTerm, out, in));
   check_shown(take_output());
   if (load_update(data, size)) {

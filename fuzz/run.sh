@@ -5,8 +5,9 @@
 #
 # SECONDS 0 replays the seed corpora once; otherwise each target fuzzes for
 # that long, starting from its seeds and from what earlier runs found (kept
-# in BUILD/fuzz-work, never in the repository). Targets: decoder loader
-# console present present_ascii terminfo (default: all). Exits non-zero when any
+# in BUILD/fuzz-work, never in the repository). Targets: decoder
+# decoder_split loader console present present_ascii present_shown
+# present_shown_ascii terminfo (default: all). Exits non-zero when any
 # target finds a crash, a leak or a broken property; the input that did it
 # is in BUILD/fuzz-work/crashes.
 set -uo pipefail
@@ -19,7 +20,9 @@ build=$(cd "$1" && pwd)
 seconds=$2
 shift 2
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(decoder loader console present present_ascii terminfo)
+[ ${#targets[@]} -gt 0 ] ||
+  targets=(decoder decoder_split loader console present present_ascii present_shown
+    present_shown_ascii terminfo)
 
 here=$(cd "$(dirname "$0")" && pwd)
 work="$build/fuzz-work"
@@ -30,7 +33,11 @@ export ASAN_OPTIONS=detect_leaks=1
 failed=()
 for target in "${targets[@]}"; do
   binary="$build/fuzz/fuzz_$target"
-  seeds="$here/corpus/${target%_ascii}"  # both screen writers share one corpus
+  # The variants of a target share its corpus: decoder_split decoder's, the
+  # four screen writers present's.
+  seeds=${target%_ascii}
+  seeds=${seeds%_shown}
+  seeds="$here/corpus/${seeds%_split}"
   log="$work/logs/$target.log"
   if [ ! -x "$binary" ]; then
     echo "fuzz_$target: not built in $build" >&2
@@ -38,7 +45,7 @@ for target in "${targets[@]}"; do
     continue
   fi
   options=(-timeout=10 "-artifact_prefix=$work/crashes/$target-")
-  [ "$target" = decoder ] && options+=("-dict=$here/decoder.dict")
+  [[ $target = decoder* ]] && options+=("-dict=$here/decoder.dict")
   if [ "$seconds" = 0 ]; then
     "$binary" "${options[@]}" -runs=0 "$seeds" >"$log" 2>&1
   else

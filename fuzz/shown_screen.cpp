@@ -49,6 +49,7 @@ void ShownScreen::feed(const std::string& bytes) {
 // each REP becomes the character it repeats, written out n times.
 std::string ShownScreen::expand_repeats(const std::string& bytes) {
   std::string out;
+  out.reserve(bytes.size());
   std::size_t at = 0;
   while (at < bytes.size()) {
     unsigned char b = static_cast<unsigned char>(bytes[at]);
@@ -74,8 +75,8 @@ std::string ShownScreen::expand_repeats(const std::string& bytes) {
     } else {
       std::size_t length = 1;  // a whole UTF-8 character
       while (at + length < bytes.size() && (bytes[at + length] & 0xC0) == 0x80) length++;
-      last_char_ = bytes.substr(at, length);
-      out += last_char_;
+      last_char_.assign(bytes, at, length);
+      out.append(bytes, at, length);
       at += length;
     }
   }
