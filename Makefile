@@ -77,7 +77,8 @@ uninstall:
 	@while IFS= read -r f || [ -n "$$f" ]; do \
 	  echo "rm $(DESTDIR)$$f"; rm -f -- "$(DESTDIR)$$f"; done < $(BUILD)/install_manifest.txt
 	@sed -n 's|/QUOX02\.DAT$$||p' $(BUILD)/install_manifest.txt | \
-	  while IFS= read -r d || [ -n "$$d" ]; do rmdir --ignore-fail-on-non-empty -- "$(DESTDIR)$$d"; done
+	  while IFS= read -r d || [ -n "$$d" ]; do \
+	    if [ -d "$(DESTDIR)$$d" ]; then rmdir --ignore-fail-on-non-empty -- "$(DESTDIR)$$d"; fi; done
 	rm -f $(BUILD)/install_manifest.txt
 
 # Benchmarks of quox2 against less, side by side (bench/README.md); never part
