@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -272,12 +273,23 @@ constexpr auto kSingleByteRows = [] {
   return rows;
 }();
 
+// The rows in the order of their forms, the first of equal forms first, for
+// the sequences.
+const auto kRowsByForm = [] {
+  std::array<const KeyRow*, std::size(kKeys)> rows;
+  for (std::size_t i = 0; i < rows.size(); i++) rows[i] = &kKeys[i];
+  std::sort(rows.begin(), rows.end(), [](const KeyRow* a, const KeyRow* b) {
+    return a->form < b->form || (a->form == b->form && a < b);
+  });
+  return rows;
+}();
+
 const KeyRow* row_for_form(std::string_view form) {
   if (form.size() == 1) return kSingleByteRows[static_cast<unsigned char>(form[0])];
-  for (const KeyRow& row : kKeys)  // a sequence's last byte tells most rows apart
-    if (row.form.size() == form.size() && row.form.back() == form.back() && row.form == form)
-      return &row;
-  return nullptr;
+  auto found = std::lower_bound(
+      kRowsByForm.begin(), kRowsByForm.end(), form,
+      [](const KeyRow* row, std::string_view wanted) { return row->form < wanted; });
+  return found != kRowsByForm.end() && (*found)->form == form ? *found : nullptr;
 }
 
 const KeyRow* row_for_code(uint16_t code) {
@@ -450,7 +462,9 @@ std::optional<Decoded> decode_sequence(const unsigned char* bytes, std::size_t l
 std::optional<Decoded> decode_key_string(const unsigned char* bytes, std::size_t len, bool flush) {
   const KeyString* best = nullptr;
   for (const KeyString& s : key_strings) {
-    if (s.bytes[0] != char(bytes[0])) continue;  // the quick test, for most bytes
+    // The quick tests: most strings differ in their first or second byte.
+    if (s.bytes[0] != char(bytes[0])) continue;
+    if (len > 1 && s.bytes.size() > 1 && s.bytes[1] != char(bytes[1])) continue;
     bool longer = s.bytes.size() > len;
     if (text_of(bytes, std::min(len, s.bytes.size())) != std::string_view(s.bytes).substr(0, len))
       continue;
