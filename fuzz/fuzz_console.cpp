@@ -61,7 +61,7 @@ bool on_screen(int left, int top, int right, int bottom) {
 // Cells outside the rectangle are the same in both. Row by row, what lies
 // between the rectangle's right edge and its left edge on the next row is
 // one stretch of memory.
-bool outside_same(const Cells& before, const Cells& after, int left, int top, int right,
+bool outside_same(const Cells& before, const unsigned char* after, int left, int top, int right,
                   int bottom) {
   auto same = [&](std::size_t from, std::size_t to) {
     return from >= to || std::memcmp(&before[from], &after[from], to - from) == 0;
@@ -72,7 +72,7 @@ bool outside_same(const Cells& before, const Cells& after, int left, int top, in
   return same(at(right, bottom) + 2, before.size());
 }
 
-bool outside_window_same(const Cells& before, const Cells& after) {
+bool outside_window_same(const Cells& before, const unsigned char* after) {
   return outside_same(before, after, console.win_left, console.win_top, console.win_right,
                       console.win_bottom);
 }
@@ -160,7 +160,7 @@ void op_colour(InputReader& in, bool background) {
 }
 
 // Cells [left, right] of row y are blank in the text attribute.
-bool blank_cells(const Cells& cells, int y, int left, int right) {
+bool blank_cells(const unsigned char* cells, int y, int left, int right) {
   unsigned char blank[2 * SCREEN_COLS];
   for (int x = 0; x < SCREEN_COLS; x++) blank[2 * x] = ' ', blank[2 * x + 1] = console.attribute;
   return std::memcmp(&cells[at(left, y)], blank, std::size_t(2 * (right - left + 1))) == 0;
@@ -169,7 +169,7 @@ bool blank_cells(const Cells& cells, int y, int left, int right) {
 void op_clrscr() {
   Cells before = cells_now();
   clrscr();
-  Cells after = cells_now();
+  const unsigned char* after = console.cells;
   FUZZ_CHECK(outside_window_same(before, after));
   for (int y = console.win_top; y <= console.win_bottom; y++)
     FUZZ_CHECK(blank_cells(after, y, console.win_left, console.win_right));
@@ -207,21 +207,21 @@ void op_cprintf(InputReader& in) {
     written = cprintf("%3d", n);
     FUZZ_CHECK(written == int(std::to_string(n).size() < 3 ? 3 : std::to_string(n).size()));
   }
-  if (confined) FUZZ_CHECK(outside_window_same(before, cells_now()));
+  if (confined) FUZZ_CHECK(outside_window_same(before, console.cells));
 }
 
 // Whether the attributes in `after` are those of `before` moved up by some
 // number of rows, as scrolling the whole screen moves them (the rows that
 // come in at the bottom may have any). Compared eight bytes at a time, four
 // cells, through a mask that keeps their attributes.
-bool attributes_kept(const Cells& before, const Cells& after) {
+bool attributes_kept(const Cells& before, const unsigned char* after) {
   static const uint64_t kAttributes = [] {
     const unsigned char odd[8] = {0, 0xFF, 0, 0xFF, 0, 0xFF, 0, 0xFF};
     uint64_t mask;
     std::memcpy(&mask, odd, sizeof mask);
     return mask;
   }();
-  auto word = [](const Cells& cells, std::size_t i) {
+  auto word = [](const unsigned char* cells, std::size_t i) {
     uint64_t w;
     std::memcpy(&w, &cells[8 * i], sizeof w);
     return w;
@@ -229,7 +229,8 @@ bool attributes_kept(const Cells& before, const Cells& after) {
   const std::size_t kWords = sizeof console.cells / 8, kRowWords = 2 * SCREEN_COLS / 8;
   for (std::size_t up = 0; up <= SCREEN_ROWS; up++) {
     std::size_t kept = kWords - up * kRowWords, i = 0;
-    while (i < kept && ((word(after, i) ^ word(before, i + up * kRowWords)) & kAttributes) == 0)
+    while (i < kept &&
+           ((word(after, i) ^ word(before.data(), i + up * kRowWords)) & kAttributes) == 0)
       i++;
     if (i == kept) return true;
   }
@@ -240,7 +241,7 @@ void op_stdout_printf(InputReader& in) {
   std::string s = text(in);
   Cells before = cells_now();
   FUZZ_CHECK(written_whole(stdout_printf("%s", s.c_str()), s));
-  FUZZ_CHECK(attributes_kept(before, cells_now()));  // standard output writes characters only
+  FUZZ_CHECK(attributes_kept(before, console.cells));  // standard output writes characters only
   cursor_free = true;
 }
 
@@ -255,7 +256,7 @@ void op_line(bool insert) {
   }
   FUZZ_CHECK(console.cursor_x == x && console.cursor_y == y);
   if (!confined) return;
-  Cells after = cells_now();
+  const unsigned char* after = console.cells;
   FUZZ_CHECK(outside_window_same(before, after));
   // In the window, rows above the cursor stay; the others move by one, and
   // the row that comes in is blank in the text attribute.
@@ -306,7 +307,7 @@ void op_puttext(InputReader& in) {
     return;
   }
   FUZZ_CHECK(buffer_matches_screen(r, buffer.data()));
-  FUZZ_CHECK(outside_same(before, cells_now(), r.left, r.top, r.right, r.bottom));
+  FUZZ_CHECK(outside_same(before, console.cells, r.left, r.top, r.right, r.bottom));
 }
 
 void op_cursor_type(InputReader& in) {

@@ -3,17 +3,17 @@
 // decodes while a call takes bytes, and once the Esc wait has passed it
 // decodes with flush. Properties:
 //  - every call takes 1 to len bytes, or 0 ("need more") only without flush,
-//    and then reports no event; what a call decides without flush it
-//    decides the same with flush;
+//    and then reports no event;
+//  - what a call decides without flush it decides the same with flush;
 //  - after the final flush nothing is left;
 //  - mouse reports name a known button and action (a wheel notch no
 //    button), cells 1 to 10000;
 //  - the keys and mouse reports are the same whether each stretch between
 //    two flushes arrives at once, byte by byte or in the fuzzer's chunks.
-// The last one decodes every stretch twice more, the second time afresh
-// after each byte: that comparison is the target fuzz_decoder_split
-// (FUZZ_DECODER_SPLITS 1), and fuzz_decoder checks the others alone, on
-// the same inputs, several times faster.
+// The second decodes every call twice, the last every stretch twice more,
+// the second time afresh after each byte: those comparisons are the target
+// fuzz_decoder_split (FUZZ_DECODER_SPLITS 1), and fuzz_decoder checks the
+// others alone, on the same inputs, several times faster.
 //
 // Input layout: one byte picks the character set (bit 0: Latin-1) and a
 // terminal's key strings (bits 1-2: none, xterm, Linux console, rxvt); one
@@ -165,7 +165,7 @@ class ReadingLoop {
         FUZZ_CHECK(ev.kind == INPUT_NONE);
         break;
       }
-      if (!flush) check_flush_agrees(pending_.data() + used, left, n, ev);
+      if (FUZZ_DECODER_SPLITS && !flush) check_flush_agrees(pending_.data() + used, left, n, ev);
       used += n;
       if (ev.kind != INPUT_NONE) events_.push_back(ev);
     }
