@@ -26,6 +26,14 @@ std::string terminal_string(const char* capname);
 bool terminfo_load(const char* term, int fd);
 void terminfo_free();
 
+// The screen writer's capabilities from the terminfo entry set up now
+// (terminfo_load), for a terminal of this size; strings it cannot format
+// safely count as missing. A line feed that the terminal's output modes
+// turn into a carriage return and a line feed is no single step down: say
+// so in `newline_is_down`.
+struct TerminalCaps;
+TerminalCaps caps_from_terminfo(bool utf8, int rows, int cols, bool newline_is_down);
+
 // --- the screen (terminal_screen.cpp) -----------------------------------
 bool screen_open();   // terminfo, raw input, alternate screen, mouse reporting
 void screen_close();  // back to the normal screen, modes as they were

@@ -1,5 +1,6 @@
 // What kind of terminal the program runs on, read once from the descriptors,
-// TERM, terminfo and the locale. Nothing is written to the terminal here.
+// TERM, terminfo and the locale, and the screen writer's capabilities from
+// terminfo. Nothing is written to the terminal here.
 #include <langinfo.h>
 #include <term.h>
 #include <unistd.h>
@@ -10,6 +11,7 @@
 
 #include "platform/input_decoder.h"
 #include "platform/terminal.h"
+#include "platform/terminal_writer.h"
 #include "platform/terminfo_check.h"
 
 namespace {
@@ -47,6 +49,10 @@ const KeyString key_strings[] = {
     {"kf11", 0x8500},
     {"kf12", 0x8600},
 };
+
+bool flag(const char* capname) {
+  return tigetflag(const_cast<char*>(capname)) > 0;
+}
 
 bool has_string(const char* capname) {
   return !terminal_string(capname).empty();
@@ -129,4 +135,47 @@ bool terminfo_load(const char* term, int fd) {
 
 void terminfo_free() {
   if (cur_term != nullptr) del_curterm(set_curterm(nullptr));
+}
+
+TerminalCaps caps_from_terminfo(bool utf8, int rows, int cols, bool newline_is_down) {
+  TerminalCaps c;
+  c.rows = rows;
+  c.cols = cols;
+  c.utf8 = utf8;
+  int colours = tigetnum(const_cast<char*>("colors"));
+  c.colours = colours > 0 ? colours : 0;
+  c.bce = flag("bce");
+  c.am = flag("am");
+  c.xenl = flag("xenl");
+  struct {
+    std::string* to;
+    const char* capname;
+  } strings[] = {
+      {&c.cup, "cup"},     {&c.hpa, "hpa"},     {&c.vpa, "vpa"},     {&c.cuf, "cuf"},
+      {&c.cub, "cub"},     {&c.cud, "cud"},     {&c.cuu, "cuu"},     {&c.cub1, "cub1"},
+      {&c.cud1, "cud1"},   {&c.cr, "cr"},       {&c.csr, "csr"},     {&c.ind, "ind"},
+      {&c.ri, "ri"},       {&c.sgr0, "sgr0"},   {&c.bold, "bold"},   {&c.rev, "rev"},
+      {&c.setaf, "setaf"}, {&c.setab, "setab"}, {&c.smacs, "smacs"}, {&c.rmacs, "rmacs"},
+      {&c.ech, "ech"},     {&c.civis, "civis"}, {&c.cnorm, "cnorm"}, {&c.clear, "clear"}};
+  for (auto& s : strings) *s.to = terminal_string(s.capname);
+  // A string that wants its parameters in a form not safe to format (as a
+  // string, or more of them than are passed) counts as missing: the writer
+  // then does without it, as on a terminal that lacks it.
+  struct {
+    std::string* cap;
+    int params;
+  } formatted[] = {{&c.cup, 2}, {&c.csr, 2}, {&c.hpa, 1},   {&c.vpa, 1},   {&c.cuf, 1}, {&c.cub, 1},
+                   {&c.cud, 1}, {&c.cuu, 1}, {&c.setaf, 1}, {&c.setab, 1}, {&c.ech, 1}};
+  for (auto& f : formatted)
+    if (!terminfo_params_safe(*f.cap, f.params)) f.cap->clear();
+  if (c.cud1 == "\n" && !newline_is_down) c.cud1.clear();
+  // Scrolling needs the region and both directions.
+  if (c.ind.empty() || c.ri.empty()) c.csr.clear();
+  std::string pairs = terminal_string("acsc");
+  for (std::size_t i = 0; i + 1 < pairs.size(); i += 2) {
+    unsigned char letter = pairs[i], byte = pairs[i + 1];
+    // Only printable bytes: a terminfo entry must not make a cell a command.
+    if (letter < 128 && byte >= 0x20 && byte < 0x7F) c.acs[letter] = char(byte);
+  }
+  return c;
 }

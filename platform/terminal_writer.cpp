@@ -1,6 +1,8 @@
 // The screen writer. Colours are set explicitly for every cell, in PC order
 // mapped to the terminal's; glyphs are code page 437 shown as Unicode, or as
-// line-drawing characters and ASCII where the locale is not UTF-8.
+// line-drawing characters and ASCII where the locale is not UTF-8. It reads
+// no terminfo itself: the capabilities come as a value (term.h only lends
+// tiparm, which formats a string and touches no terminal).
 #include "platform/terminal_writer.h"
 
 #include <term.h>
@@ -8,16 +10,10 @@
 #include <cstring>
 
 #include "platform/glyphs.h"
-#include "platform/terminal.h"
-#include "platform/terminfo_check.h"
 
 namespace {
 
 // --- capabilities ------------------------------------------------------------
-
-bool flag(const char* capname) {
-  return tigetflag(const_cast<char*>(capname)) > 0;
-}
 
 void append_number(std::string& out, int n) {
   char digits[12];
@@ -639,49 +635,6 @@ std::vector<std::string> notice_lines(int cols, int rows) {
     for (char& ch : l)
       if (ch == kGlue) ch = ' ';
   return out;
-}
-
-TerminalCaps caps_from_terminfo(bool utf8, int rows, int cols, bool newline_is_down) {
-  TerminalCaps c;
-  c.rows = rows;
-  c.cols = cols;
-  c.utf8 = utf8;
-  int colours = tigetnum(const_cast<char*>("colors"));
-  c.colours = colours > 0 ? colours : 0;
-  c.bce = flag("bce");
-  c.am = flag("am");
-  c.xenl = flag("xenl");
-  struct {
-    std::string* to;
-    const char* capname;
-  } strings[] = {
-      {&c.cup, "cup"},     {&c.hpa, "hpa"},     {&c.vpa, "vpa"},     {&c.cuf, "cuf"},
-      {&c.cub, "cub"},     {&c.cud, "cud"},     {&c.cuu, "cuu"},     {&c.cub1, "cub1"},
-      {&c.cud1, "cud1"},   {&c.cr, "cr"},       {&c.csr, "csr"},     {&c.ind, "ind"},
-      {&c.ri, "ri"},       {&c.sgr0, "sgr0"},   {&c.bold, "bold"},   {&c.rev, "rev"},
-      {&c.setaf, "setaf"}, {&c.setab, "setab"}, {&c.smacs, "smacs"}, {&c.rmacs, "rmacs"},
-      {&c.ech, "ech"},     {&c.civis, "civis"}, {&c.cnorm, "cnorm"}, {&c.clear, "clear"}};
-  for (auto& s : strings) *s.to = terminal_string(s.capname);
-  // A string that wants its parameters in a form not safe to format (as a
-  // string, or more of them than are passed) counts as missing: the writer
-  // then does without it, as on a terminal that lacks it.
-  struct {
-    std::string* cap;
-    int params;
-  } formatted[] = {{&c.cup, 2}, {&c.csr, 2}, {&c.hpa, 1},   {&c.vpa, 1},   {&c.cuf, 1}, {&c.cub, 1},
-                   {&c.cud, 1}, {&c.cuu, 1}, {&c.setaf, 1}, {&c.setab, 1}, {&c.ech, 1}};
-  for (auto& f : formatted)
-    if (!terminfo_params_safe(*f.cap, f.params)) f.cap->clear();
-  if (c.cud1 == "\n" && !newline_is_down) c.cud1.clear();
-  // Scrolling needs the region and both directions.
-  if (c.ind.empty() || c.ri.empty()) c.csr.clear();
-  std::string pairs = terminal_string("acsc");
-  for (std::size_t i = 0; i + 1 < pairs.size(); i += 2) {
-    unsigned char letter = pairs[i], byte = pairs[i + 1];
-    // Only printable bytes: a terminfo entry must not make a cell a command.
-    if (letter < 128 && byte >= 0x20 && byte < 0x7F) c.acs[letter] = char(byte);
-  }
-  return c;
 }
 
 void writer_reset(WriterState& w, const TerminalCaps& caps) {

@@ -2,7 +2,9 @@
 // what the console model holds. It keeps its own record of the terminal's
 // cells, cursor and rendition, so a frame writes only what changed, moves
 // rows with the terminal's scrolling region where a whole band moved, and
-// ends in one buffer for one write. No I/O here: the caller sends the bytes.
+// ends in one buffer for one write. No I/O here and no terminfo: the caller
+// gives the capabilities (caps_from_terminfo in the terminal device reads
+// them) and sends the bytes.
 #pragma once
 
 #include <string>
@@ -23,11 +25,6 @@ struct TerminalCaps {
   std::string ech, civis, cnorm, clear;
   char acs[128] = {};  // a VT100 line-drawing letter -> the byte the terminal takes for it
 };
-
-// From the terminfo entry set up now (setupterm), for a terminal of this
-// size. A line feed that the terminal's output modes turn into a carriage
-// return and a line feed is no single step down: say so in `newline_is_down`.
-TerminalCaps caps_from_terminfo(bool utf8, int rows, int cols, bool newline_is_down);
 
 // The terminal's rendition as far as the writer knows it.
 struct Pen {
