@@ -69,19 +69,22 @@ const KeyString kRxvtKeys[] = {
     {"\x1b[6~", KEY_PGDN},   {"\x1b[5~", KEY_PGUP},
 };
 
+// What the decoder is told, as terminal_info gives it to the device.
+DecoderSettings settings;
+
 template <std::size_t N>
 void install(const KeyString (&keys)[N]) {
-  for (const KeyString& k : keys) decoder_add_key_string(k.bytes, k.code);
+  for (const KeyString& k : keys) decoder_add_key_string(settings, k.bytes, k.code);
 }
 
-// The character set and the terminal's key strings, as terminal_info sets
-// them; the key strings only when they change.
+// The character set and the terminal's key strings; the key strings only
+// when they change.
 void set_up_decoder(uint8_t options) {
-  decoder_set_utf8((options & 1) == 0);
+  settings.utf8 = (options & 1) == 0;
   static int installed = -1;  // the terminal whose strings are in
   if (int((options >> 1) % 4) == installed) return;
   installed = (options >> 1) % 4;
-  decoder_clear_key_strings();
+  settings.key_strings.clear();
   switch ((options >> 1) % 4) {
     case 1:
       install(kXtermKeys);
@@ -129,7 +132,8 @@ bool same_events(const std::vector<InputEvent>& a, const std::vector<InputEvent>
 void check_flush_agrees(const char* bytes, std::size_t len, std::size_t used,
                         const InputEvent& ev) {
   InputEvent flushed;
-  std::size_t n = decode_input(reinterpret_cast<const unsigned char*>(bytes), len, true, &flushed);
+  std::size_t n =
+      decode_input(settings, reinterpret_cast<const unsigned char*>(bytes), len, true, &flushed);
   FUZZ_CHECK(n == used);
   FUZZ_CHECK(flushed.kind == ev.kind && (ev.kind == INPUT_NONE || same_event(flushed, ev)));
 }
@@ -156,8 +160,9 @@ class ReadingLoop {
     while (used < pending_.size()) {
       InputEvent ev;
       std::size_t left = pending_.size() - used;
-      std::size_t n = decode_input(reinterpret_cast<const unsigned char*>(pending_.data()) + used,
-                                   left, flush, &ev);
+      std::size_t n =
+          decode_input(settings, reinterpret_cast<const unsigned char*>(pending_.data()) + used,
+                       left, flush, &ev);
       FUZZ_CHECK(n <= left);
       check_event(ev);
       if (n == 0) {

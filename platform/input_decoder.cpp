@@ -242,13 +242,6 @@ const long kMouseButtonBits = 3, kMouseNoButton = 3;
 const long kMouseMotion = 32, kMouseWheel = 64, kMouseExtraButtons = 128;
 const int kPcButton[3] = {MOUSE_LEFT, MOUSE_MIDDLE, MOUSE_RIGHT};
 
-struct KeyString {
-  std::string bytes;
-  uint16_t code;
-};
-std::vector<KeyString> key_strings;
-bool utf8_input = true;
-
 // What one call decided. `used` 0: need more bytes. A key keeps its row,
 // when it has one, so an Esc before it can turn it into its Alt form.
 struct Decoded {
@@ -459,9 +452,10 @@ std::optional<Decoded> decode_sequence(const unsigned char* bytes, std::size_t l
 
 // The longest terminfo key string the bytes start with. A proper prefix of
 // one waits for the rest, unless the wait is over.
-std::optional<Decoded> decode_key_string(const unsigned char* bytes, std::size_t len, bool flush) {
-  const KeyString* best = nullptr;
-  for (const KeyString& s : key_strings) {
+std::optional<Decoded> decode_key_string(const DecoderSettings& settings,
+                                         const unsigned char* bytes, std::size_t len, bool flush) {
+  const DecoderKeyString* best = nullptr;
+  for (const DecoderKeyString& s : settings.key_strings) {
     // The quick tests: most strings differ in their first or second byte.
     if (s.bytes[0] != char(bytes[0])) continue;
     if (len > 1 && s.bytes.size() > 1 && s.bytes[1] != char(bytes[1])) continue;
@@ -476,10 +470,11 @@ std::optional<Decoded> decode_key_string(const unsigned char* bytes, std::size_t
 }
 
 // A character beyond ASCII becomes its code page 437 byte, scan code 0.
-Decoded decode_text(const unsigned char* bytes, std::size_t len, bool flush) {
+Decoded decode_text(const DecoderSettings& settings, const unsigned char* bytes, std::size_t len,
+                    bool flush) {
   char32_t ch = bytes[0];  // Latin-1 is Unicode's first 256
   std::size_t used = 1;
-  if (utf8_input) {
+  if (settings.utf8) {
     int n = utf8_decode(bytes, len, &ch);
     if (n == 0) return flush ? dropped(len) : need_more();
     if (n < 0) return dropped(1);
@@ -490,7 +485,8 @@ Decoded decode_text(const unsigned char* bytes, std::size_t len, bool flush) {
   return key_code(uint16_t(glyph), nullptr, 0, used);
 }
 
-Decoded decode_one(const unsigned char* bytes, std::size_t len, bool flush, bool after_esc);
+Decoded decode_one(const DecoderSettings& settings, const unsigned char* bytes, std::size_t len,
+                   bool flush, bool after_esc);
 
 // Terminals send Alt as an Esc just before the key, or before the key's
 // sequence: the Esc's byte joins the event and the key takes its Alt code.
@@ -506,48 +502,43 @@ Decoded with_alt(Decoded d) {
 
 // bytes[0] is Esc. `after_esc`: an Esc came just before this one, so this
 // one can start a sequence but not be a second Alt.
-Decoded decode_escape(const unsigned char* bytes, std::size_t len, bool flush, bool after_esc) {
+Decoded decode_escape(const DecoderSettings& settings, const unsigned char* bytes, std::size_t len,
+                      bool flush, bool after_esc) {
   const KeyRow& esc = *row_for_form("\x1b"sv);
   if (len == 1) return flush ? key(esc, 0, 1) : need_more();
   if (bytes[1] == '[' || bytes[1] == 'O')
     if (std::optional<Decoded> d = decode_sequence(bytes, len, flush)) return *d;
   // Alt has no meaning for a character beyond ASCII: Esc, then the character.
   if (after_esc || bytes[1] >= 0x80) return key(esc, 0, 1);
-  return with_alt(decode_one(bytes + 1, len - 1, flush, true));
+  return with_alt(decode_one(settings, bytes + 1, len - 1, flush, true));
 }
 
-Decoded decode_one(const unsigned char* bytes, std::size_t len, bool flush, bool after_esc) {
-  if (std::optional<Decoded> d = decode_key_string(bytes, len, flush)) return *d;
-  if (bytes[0] == kEsc) return decode_escape(bytes, len, flush, after_esc);
+Decoded decode_one(const DecoderSettings& settings, const unsigned char* bytes, std::size_t len,
+                   bool flush, bool after_esc) {
+  if (std::optional<Decoded> d = decode_key_string(settings, bytes, len, flush)) return *d;
+  if (bytes[0] == kEsc) return decode_escape(settings, bytes, len, flush, after_esc);
   if (bytes[0] < 0x80) return key(*row_for_form(text_of(bytes, 1)), 0, 1);
-  return decode_text(bytes, len, flush);
+  return decode_text(settings, bytes, len, flush);
 }
 
 }  // namespace
 
-std::size_t decode_input(const unsigned char* bytes, std::size_t len, bool flush, InputEvent* ev) {
+std::size_t decode_input(const DecoderSettings& settings, const unsigned char* bytes,
+                         std::size_t len, bool flush, InputEvent* ev) {
   *ev = InputEvent{};
   if (len == 0) return 0;
-  Decoded d = decode_one(bytes, len, flush, false);
+  Decoded d = decode_one(settings, bytes, len, flush, false);
   *ev = d.event;
   return d.used;
 }
 
-void decoder_add_key_string(const char* sequence, uint16_t code) {
+void decoder_add_key_string(DecoderSettings& settings, const char* sequence, uint16_t code) {
   if (sequence == nullptr || *sequence == '\0') return;
-  for (KeyString& s : key_strings) {
+  for (DecoderKeyString& s : settings.key_strings) {
     if (s.bytes == sequence) {
       s.code = code;
       return;
     }
   }
-  key_strings.push_back({sequence, code});
-}
-
-void decoder_clear_key_strings() {
-  key_strings.clear();
-}
-
-void decoder_set_utf8(bool utf8) {
-  utf8_input = utf8;
+  settings.key_strings.push_back({sequence, code});
 }

@@ -6,6 +6,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 enum InputKind { INPUT_NONE, INPUT_KEY, INPUT_MOUSE };
 // A wheel notch comes as its own action, with no button.
@@ -23,20 +25,31 @@ struct InputEvent {
   int col, row;        // INPUT_MOUSE: terminal cell, 1-based, at least 1
 };
 
+// A key string that terminfo gives for this terminal (the Linux console's
+// F1, say), with its PC key code.
+struct DecoderKeyString {
+  std::string bytes;
+  uint16_t code;
+};
+
+// What the decoder is told of the terminal, passed to every call.
+struct DecoderSettings {
+  // Whether bytes from 0x80 up are UTF-8, or one byte each in Latin-1. Typed
+  // characters outside ASCII become their code page 437 byte with scan code
+  // 0, or are dropped when that code page lacks them.
+  bool utf8 = true;
+  // Tried before the built-in xterm forms, the longest match first.
+  std::vector<DecoderKeyString> key_strings;
+};
+
+// Adds a key string, or gives an earlier one with the same bytes this code.
+void decoder_add_key_string(DecoderSettings& settings, const char* sequence, uint16_t code);
+
 // Decodes the first event in bytes[0..len). Returns the number of bytes it
 // used (at least 1) and fills *ev; ev->kind is INPUT_NONE when those bytes
 // were dropped (an unknown sequence, garbage, a sideways wheel). Returns 0 when
 // the bytes are an unfinished sequence and more may come. With `flush`, it
 // never returns 0 for len > 0: what is unfinished is decided now (a lone Esc
 // is Esc, Esc and one byte is Alt and that key, anything else is dropped).
-std::size_t decode_input(const unsigned char* bytes, std::size_t len, bool flush, InputEvent* ev);
-
-// Key strings that terminfo gives for this terminal (the Linux console's F1,
-// say), tried before the built-in xterm forms. Replaces any earlier string.
-void decoder_add_key_string(const char* sequence, uint16_t code);
-void decoder_clear_key_strings();
-
-// Whether bytes from 0x80 up are UTF-8 (true, the default) or one byte each
-// in Latin-1. Typed characters outside ASCII become their code page 437 byte
-// with scan code 0, or are dropped when that code page lacks them.
-void decoder_set_utf8(bool utf8);
+std::size_t decode_input(const DecoderSettings& settings, const unsigned char* bytes,
+                         std::size_t len, bool flush, InputEvent* ev);

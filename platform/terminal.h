@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <string>
 
+#include "platform/input_decoder.h"
+
 // --- what the terminal is (terminal_info.cpp) ---------------------------
 struct TerminalInfo {
   bool usable;          // both ends are terminals of a known, addressable type
@@ -14,6 +16,9 @@ struct TerminalInfo {
   bool mouse;           // the terminal can report the mouse (xterm's protocol)
   int colours;          // 0, 8, 16 or more
   bool xterm;           // TERM names xterm or a terminal that follows it
+  // What the input decoder is told: the character set and the terminal's
+  // own key strings, so keys work whatever the terminal sends.
+  DecoderSettings input;
   // Plain-phase strings, kept because the screen frees its terminfo entry on leaving.
   std::string clear_screen_text, hide_cursor, show_cursor;
 };

@@ -139,7 +139,8 @@ void decode_pending(bool flush) {
   std::size_t used = 0;
   while (used < pending.size()) {
     InputEvent ev;
-    std::size_t n = decode_input(reinterpret_cast<const unsigned char*>(pending.data()) + used,
+    std::size_t n = decode_input(terminal_info().input,
+                                 reinterpret_cast<const unsigned char*>(pending.data()) + used,
                                  pending.size() - used, flush, &ev);
     if (n == 0) break;
     used += n;

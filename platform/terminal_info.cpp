@@ -62,7 +62,7 @@ TerminalInfo look() {
   TerminalInfo info{};
   std::setlocale(LC_ALL, "");
   info.utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
-  decoder_set_utf8(info.utf8);
+  info.input.utf8 = info.utf8;
 
   const char* term = std::getenv("TERM");
   if (!isatty(STDIN_FILENO)) {
@@ -95,7 +95,8 @@ TerminalInfo look() {
   info.xterm = std::strncmp(term, "xterm", 5) == 0;
   for (const KeyString& k : key_strings) {
     std::string s = terminal_string(k.capname);
-    if (s.size() > 1 || (s.size() == 1 && s[0] == 0x7F)) decoder_add_key_string(s.c_str(), k.code);
+    if (s.size() > 1 || (s.size() == 1 && s[0] == 0x7F))
+      decoder_add_key_string(info.input, s.c_str(), k.code);
   }
   // Everything needed is copied out; the screen loads its own description.
   del_curterm(set_curterm(nullptr));

@@ -70,6 +70,7 @@ std::string printable(std::string_view bytes) {
 // escape wait running out, which decides what is left.
 class Terminal {
  public:
+  explicit Terminal(const DecoderSettings& settings) : settings_(settings) {}
   void type(std::string_view chunk) {
     pending += chunk;
     decode(false);
@@ -81,8 +82,9 @@ class Terminal {
   void decode(bool flush) {
     while (!pending.empty()) {
       InputEvent ev;
-      std::size_t used = decode_input(reinterpret_cast<const unsigned char*>(pending.data()),
-                                      pending.size(), flush, &ev);
+      std::size_t used =
+          decode_input(settings_, reinterpret_cast<const unsigned char*>(pending.data()),
+                       pending.size(), flush, &ev);
       if (used == 0) {
         if (flush) ADD_FAILURE() << "flush left " << printable(pending) << " undecided";
         return;
@@ -95,14 +97,18 @@ class Terminal {
       pending.erase(0, used);
     }
   }
+  const DecoderSettings& settings_;
   std::string pending;
 };
 
 // The empty step: the escape wait runs out.
 const std::string kWait;
 
-Events run(const std::vector<std::string_view>& steps) {
-  Terminal terminal;
+// A UTF-8 terminal with no key strings of its own.
+const DecoderSettings kPlain;
+
+Events run(const std::vector<std::string_view>& steps, const DecoderSettings& settings = kPlain) {
+  Terminal terminal(settings);
   for (std::string_view step : steps) {
     if (step.empty()) {
       terminal.wait_out();
@@ -114,44 +120,39 @@ Events run(const std::vector<std::string_view>& steps) {
   return terminal.events;
 }
 
-Events decode_all(std::string_view bytes) {
-  return run({bytes});
+Events decode_all(std::string_view bytes, const DecoderSettings& settings = kPlain) {
+  return run({bytes}, settings);
 }
 
 // Same events at once, one byte at a time, and in two parts split anywhere.
-void expect_every_split(std::string_view bytes, const Events& expected) {
+void expect_every_split(std::string_view bytes, const Events& expected,
+                        const DecoderSettings& settings = kPlain) {
   SCOPED_TRACE(printable(bytes));
-  EXPECT_EQ(decode_all(bytes), expected) << "at once";
+  EXPECT_EQ(decode_all(bytes, settings), expected) << "at once";
   std::vector<std::string_view> singles;
   for (std::size_t i = 0; i < bytes.size(); i++) singles.push_back(bytes.substr(i, 1));
-  EXPECT_EQ(run(singles), expected) << "byte by byte";
+  EXPECT_EQ(run(singles, settings), expected) << "byte by byte";
   for (std::size_t k = 1; k < bytes.size(); k++)
-    EXPECT_EQ(run({bytes.substr(0, k), bytes.substr(k)}), expected) << "split at " << k;
+    EXPECT_EQ(run({bytes.substr(0, k), bytes.substr(k)}, settings), expected) << "split at " << k;
 }
 
-std::size_t decode(std::string_view bytes, bool flush, InputEvent* ev) {
-  return decode_input(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), flush,
-                      ev);
+std::size_t decode(std::string_view bytes, bool flush, InputEvent* ev,
+                   const DecoderSettings& settings = kPlain) {
+  return decode_input(settings, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(),
+                      flush, ev);
 }
 
 // Each proper prefix of a sequence must wait for the rest.
-void expect_prefixes_wait(std::string_view bytes) {
+void expect_prefixes_wait(std::string_view bytes, const DecoderSettings& settings = kPlain) {
   for (std::size_t k = 1; k < bytes.size(); k++) {
     InputEvent ev;
-    EXPECT_EQ(decode(bytes.substr(0, k), false, &ev), 0u)
+    EXPECT_EQ(decode(bytes.substr(0, k), false, &ev, settings), 0u)
         << printable(bytes.substr(0, k)) << " of " << printable(bytes);
   }
 }
 
-class InputDecoderTest : public ::testing::Test {
- protected:
-  void SetUp() override { reset(); }
-  void TearDown() override { reset(); }
-  static void reset() {
-    decoder_clear_key_strings();
-    decoder_set_utf8(true);
-  }
-};
+// The decoder keeps nothing between calls: its settings come with each one.
+class InputDecoderTest : public ::testing::Test {};
 
 // --- typed characters ----------------------------------------------------------
 
@@ -516,12 +517,12 @@ TEST_F(InputDecoderTest, CharactersBecomeCodePage437Bytes) {
       {false, "\x1b\xe9", {"011B", "0082"}},
   };
   for (const auto& c : cases) {
-    decoder_set_utf8(c.utf8);
+    DecoderSettings settings;
+    settings.utf8 = c.utf8;
     SCOPED_TRACE(c.utf8 ? "UTF-8" : "Latin-1");
-    expect_every_split(c.bytes, c.expected);
+    expect_every_split(c.bytes, c.expected, settings);
   }
   // A character code page 437 lacks goes whole, not byte by byte.
-  decoder_set_utf8(true);
   for (const char* bytes : {"\xe2\x82\xac", "\xf0\x9f\x98\x80", "\xc2\xa4"}) {
     InputEvent ev;
     EXPECT_EQ(decode(bytes, false, &ev), std::strlen(bytes)) << printable(bytes);
@@ -555,21 +556,21 @@ TEST_F(InputDecoderTest, TerminfoKeyStringsComeFirstLongestMatch) {
       {{{"\x7f", KEY_DEL}, {"\x7f", KEY_INS}}, "\x7f", {"5200"}},  // the later one replaces
   };
   for (const auto& c : cases) {
-    decoder_clear_key_strings();
-    for (const Registered& r : c.strings) decoder_add_key_string(r.bytes, r.code);
-    expect_every_split(c.bytes, c.expected);
+    DecoderSettings settings;
+    for (const Registered& r : c.strings) decoder_add_key_string(settings, r.bytes, r.code);
+    expect_every_split(c.bytes, c.expected, settings);
   }
-  decoder_clear_key_strings();
   EXPECT_EQ(decode_all("\x1b[A\x7f\x1bOk"), (Events{"4800", "0E08"}));
 }
 
 TEST_F(InputDecoderTest, AProperPrefixOfAKeyStringWaits) {
-  decoder_add_key_string("\x1b[[A", KEY_F1);
-  decoder_add_key_string("\x1bOk", 0x4E2B);
-  expect_prefixes_wait("\x1b[[A");
-  expect_prefixes_wait("\x1bOk");
+  DecoderSettings settings;
+  decoder_add_key_string(settings, "\x1b[[A", KEY_F1);
+  decoder_add_key_string(settings, "\x1bOk", 0x4E2B);
+  expect_prefixes_wait("\x1b[[A", settings);
+  expect_prefixes_wait("\x1bOk", settings);
   InputEvent ev;
-  EXPECT_EQ(decode("\x1bO", true, &ev), 2u);
+  EXPECT_EQ(decode("\x1bO", true, &ev, settings), 2u);
   EXPECT_EQ(hex4(ev.key), "1800");
 }
 
@@ -607,17 +608,18 @@ TEST_F(InputDecoderTest, AnyInputGivesTheSameEventsHoweverItIsSplit) {
                                      "\x1b[<",
                                      "\x1bO"};
   std::mt19937 random(1);
+  DecoderSettings settings;
   for (int pass = 0; pass < 2; pass++) {
     if (pass == 1) {
-      decoder_add_key_string("\x1b[[A", KEY_F1);
-      decoder_add_key_string("\x7f", KEY_DEL);
-      decoder_add_key_string("\x1b[1", KEY_HOME);
+      decoder_add_key_string(settings, "\x1b[[A", KEY_F1);
+      decoder_add_key_string(settings, "\x7f", KEY_DEL);
+      decoder_add_key_string(settings, "\x1b[1", KEY_HOME);
     }
     for (int n = 0; n < 400; n++) {
       std::string bytes;
       int count = 1 + int(random() % 10);
       for (int i = 0; i < count; i++) bytes += pieces[random() % std::size(pieces)];
-      expect_every_split(bytes, decode_all(bytes));
+      expect_every_split(bytes, decode_all(bytes, settings), settings);
     }
   }
 }
