@@ -23,17 +23,17 @@ Command command_for(int16_t choix) {
 
 void highlight_up(int16_t& pos, int16_t& posy) {
   if (pos != kFirstEntry && posy != kTop) {
-    EcrireEntree(pos, posy, 7);
+    EcrireEntree(pos, posy, LIGHTGRAY);
     pos--;
     posy--;
-    EcrireEntree(pos, posy, 15);
+    EcrireEntree(pos, posy, WHITE);
   } else if (posy == kTop && pos != kFirstEntry) {
-    EcrireEntree(pos, kTop, 7);
+    EcrireEntree(pos, kTop, LIGHTGRAY);
     pos--;
     window(2, kTop, 77, kBottom);
     gotoxy(1, 1);
     insline();
-    textcolor(15);
+    textcolor(WHITE);
     gotoxy(1, 1);
     cprintf("%s", tableau[pos]);
     window(1, 1, 80, 25);
@@ -42,28 +42,28 @@ void highlight_up(int16_t& pos, int16_t& posy) {
 
 void highlight_down(int16_t& pos, int16_t& posy) {
   if (pos != kLastEntry && posy != kBottom) {
-    EcrireEntree(pos, posy, 7);
+    EcrireEntree(pos, posy, LIGHTGRAY);
     pos++;
     posy++;
-    EcrireEntree(pos, posy, 15);
+    EcrireEntree(pos, posy, WHITE);
   } else if (posy == kBottom && pos != kLastEntry) {
-    EcrireEntree(pos, kBottom, 7);
+    EcrireEntree(pos, kBottom, LIGHTGRAY);
     pos++;
     window(2, kTop, 77, kBottom);
     gotoxy(1, 1);
     delline();
     window(1, 1, 80, 25);
-    EcrireEntree(pos, kBottom, 15);
+    EcrireEntree(pos, kBottom, WHITE);
   }
 }
 
 }  // namespace
 
 void TraiterChoix(int16_t choix, int16_t& pos, int16_t& posy) {
-  int16_t couleur = mode_is_ansi() ? 8 : 7;
+  int16_t couleur = mode_is_ansi() ? DARKGRAY : LIGHTGRAY;
   unsigned char texte[1064];
   textcolor(couleur);
-  textbackground(0);
+  textbackground(BLACK);
   HideMouse();
   switch (command_for(choix)) {
     case EXIT_BOX:

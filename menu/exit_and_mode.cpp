@@ -27,16 +27,16 @@ void write_in(int color, const char* text) {
 
 void ConfirmerSortie(int16_t couleur, unsigned char* texte) {
   gettext(20, 11, 59, 13, texte);
-  textbackground(0);
+  textbackground(BLACK);
   gotoxy(20, 11);
   write_in(couleur, kBoxTop);
   gotoxy(20, 12);
   write_in(couleur, kBoxLeft);
-  write_in(7, "exit quoxmerindal magazine [");
-  write_in(15, "Y");
-  write_in(7, "/");
-  write_in(15, "n");
-  write_in(7, "] :");
+  write_in(LIGHTGRAY, "exit quoxmerindal magazine [");
+  write_in(WHITE, "Y");
+  write_in(LIGHTGRAY, "/");
+  write_in(WHITE, "n");
+  write_in(LIGHTGRAY, "] :");
   write_in(couleur, kBoxRight);
   gotoxy(20, 13);
   write_in(couleur, kBoxBottom);
@@ -55,7 +55,7 @@ void ConfirmerSortie(int16_t couleur, unsigned char* texte) {
 void ChangerMode(unsigned char* texte) {
   REGS regs{};
   regs.ax = 0;
-  int86(0x33, &regs, &regs);
+  int86(MOUSE_INTERRUPT, &regs, &regs);
   uint16_t reset = regs.ax;
   gettext(2, 17, 77, 23, texte);
   const unsigned char* image;
@@ -72,8 +72,8 @@ void ChangerMode(unsigned char* texte) {
     delay(35);
   }
   puttext(2, 17, 77, 23, texte);
-  textcolor(15);
-  textbackground(0);
+  textcolor(WHITE);
+  textbackground(BLACK);
   gotoxy(24, 25);
   cprintf(reset == 0xFFFF ? "yes" : "no ");
 }

@@ -24,8 +24,8 @@ void MenuPrincipal(uint16_t mouse) {
   int16_t element = 0, posy = kListTop;
   souris pos{0, 0};
 
-  textcolor(15);
-  textbackground(0);
+  textcolor(WHITE);
+  textbackground(BLACK);
   clrscr();
   puttext(1, 1, 80, 25, image_menu());
   gotoxy(2, posy);

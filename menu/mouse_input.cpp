@@ -9,9 +9,9 @@ namespace {
 const int kArrowColumn = 79, kArrowUpRow = 17, kArrowDownRow = 23;
 const int kDoubleClickTicks = 4;
 
-void poll(REGS& regs, souris& pos) {
+void read_mouse(REGS& regs, souris& pos) {
   regs.ax = 3;
-  int86(0x33, &regs, &regs);
+  int86(MOUSE_INTERRUPT, &regs, &regs);
   pos.posx = int16_t(regs.cx / 8 + 1);
   pos.posy = int16_t(regs.dx / 8 + 1);
 }
@@ -28,22 +28,22 @@ bool on_arrow(const souris& pos) {
 
 void GetMousePos(souris& pos, int16_t& element, int16_t& posy) {
   REGS regs{};
-  poll(regs, pos);
+  read_mouse(regs, pos);
   int32_t premier = clock_ticks();
 
   if (Bouton == 0 && CheckBit(regs.bx, 0)) {
     DoubleClic = int32_t(premier - LastClicTime) < kDoubleClickTicks ? 1 : 0;
     if (in_list(pos)) {
-      EcrireEntree(element, posy, 7);
+      EcrireEntree(element, posy, LIGHTGRAY);
       element = int16_t(element + pos.posy - posy);
       posy = pos.posy;
-      EcrireEntree(element, posy, 15);
+      EcrireEntree(element, posy, WHITE);
     }
     while (regs.bx != 0 && on_arrow(pos)) {
       int16_t choix = pos.posy == kArrowUpRow ? KEY_UP : KEY_DOWN;
       TraiterChoix(choix, element, posy);
       delay(80);
-      poll(regs, pos);
+      read_mouse(regs, pos);
     }
     LastClicTime = premier;
   }

@@ -12,6 +12,10 @@ void gotoxy(int x, int y);
 void window(int left, int top, int right, int bottom);
 void textcolor(int color);
 void textbackground(int color);
+// The sixteen text colours: an attribute's foreground takes any, its
+// background the first eight.
+enum { BLACK, BLUE, GREEN, CYAN, RED, MAGENTA, BROWN, LIGHTGRAY };
+enum { DARKGRAY = 8, LIGHTBLUE, LIGHTGREEN, LIGHTCYAN, LIGHTRED, LIGHTMAGENTA, YELLOW, WHITE };
 void clrscr();
 int cprintf(const char* format, ...);
 // Standard output as the console sees it: written at once at the cursor,
@@ -41,6 +45,8 @@ struct REGS {
 struct souris {
   int16_t posx, posy;
 };
+// The mouse driver's software interrupt, for int86.
+enum { MOUSE_INTERRUPT = 0x33 };
 int int86(int interrupt, REGS* in, REGS* out);
 void ShowMouse();
 void HideMouse();

@@ -6,14 +6,13 @@
 #include "platform/device.h"
 
 namespace {
-const int kMouseInterrupt = 0x33;
 const int kUnitsPerCell = 8;
 int last_graph_result = 0;
 }  // namespace
 
 int int86(int interrupt, REGS* in, REGS* out) {
   REGS regs = *in;
-  if (interrupt == kMouseInterrupt) {
+  if (interrupt == MOUSE_INTERRUPT) {
     switch (regs.ax) {
       case 0:  // reset: present?, cursor hidden
         console.mouse_counter = -1;
@@ -50,13 +49,13 @@ int int86(int interrupt, REGS* in, REGS* out) {
 void ShowMouse() {
   REGS regs{};
   regs.ax = 1;
-  int86(kMouseInterrupt, &regs, &regs);
+  int86(MOUSE_INTERRUPT, &regs, &regs);
 }
 
 void HideMouse() {
   REGS regs{};
   regs.ax = 2;
-  int86(kMouseInterrupt, &regs, &regs);
+  int86(MOUSE_INTERRUPT, &regs, &regs);
 }
 
 int CheckBit(int val16, int numbit) {

@@ -69,8 +69,8 @@ void point_to_installed_issue() {
 
 void shutdown() {
   HideMouse();
-  textcolor(7);
-  textbackground(0);
+  textcolor(LIGHTGRAY);
+  textbackground(BLACK);
   clrscr();
   stdout_printf("%s\n", TITLE_LINE);
   stdout_printf("continuing the fine tradition.");
@@ -89,7 +89,7 @@ void Introduction(uint16_t& mouse) {
   if (errorcode == 0 && gdriver >= 0 && gdriver < kAdapterNames)
     stdout_printf("%s graphic card detected.\n", dname[gdriver]);
   regs.ax = 0;
-  int86(0x33, &regs, &regs);
+  int86(MOUSE_INTERRUPT, &regs, &regs);
   if (regs.ax == 0xFFFF) {
     mouse = 1;
     stdout_printf("microsoft or compatable mouse detected.");

@@ -18,13 +18,13 @@ const int kLeftButton = 0;
 const int kWheelLines = 3;  // as terminals scroll text by a notch
 
 void write_number(int column, int value) {
-  textcolor(7);
+  textcolor(LIGHTGRAY);
   gotoxy(column, kStatusRow);
   cprintf("%3d", value);
 }
 
 void write_line(int row, const char* line) {
-  textcolor(15);
+  textcolor(WHITE);
   gotoxy(1, row);
   cprintf("%s", line);
 }
@@ -164,7 +164,7 @@ void EditeurTexte(int debut, int fin) {
     }
     run_command(v);
     v.regs.ax = 3;
-    int86(0x33, &v.regs, &v.regs);
+    int86(MOUSE_INTERRUPT, &v.regs, &v.regs);
     v.posx = v.regs.cx / 8 + 1;
     v.posy = v.regs.dx / 8 + 1;
   }
