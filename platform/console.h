@@ -14,8 +14,12 @@ void textcolor(int color);
 void textbackground(int color);
 // The sixteen text colours: an attribute's foreground takes any, its
 // background the first eight.
-enum { BLACK, BLUE, GREEN, CYAN, RED, MAGENTA, BROWN, LIGHTGRAY };
-enum { DARKGRAY = 8, LIGHTBLUE, LIGHTGREEN, LIGHTCYAN, LIGHTRED, LIGHTMAGENTA, YELLOW, WHITE };
+// clang-format off
+enum {
+  BLACK, BLUE, GREEN, CYAN, RED, MAGENTA, BROWN, LIGHTGRAY,
+  DARKGRAY, LIGHTBLUE, LIGHTGREEN, LIGHTCYAN, LIGHTRED, LIGHTMAGENTA, YELLOW, WHITE
+};
+// clang-format on
 void clrscr();
 int cprintf(const char* format, ...);
 // Standard output as the console sees it: written at once at the cursor,
