@@ -205,14 +205,23 @@ int stdout_printf(const char* fmt, ...) {
   return length;
 }
 
-void insline() {
+namespace {
+// What a writer needs to move the same rows on the terminal.
+void record_line_move(int shift) {
+  console.moves[console.line_moves % LINE_MOVE_LOG] = {
+      console.win_left, console.cursor_y, console.win_right, console.win_bottom, shift};
   console.line_moves++;
+}
+}  // namespace
+
+void insline() {
+  record_line_move(-1);
   scroll_down(console.win_left, console.cursor_y, console.win_right, console.win_bottom,
               console.attribute);
 }
 
 void delline() {
-  console.line_moves++;
+  record_line_move(1);
   scroll_up(console.win_left, console.cursor_y, console.win_right, console.win_bottom,
             console.attribute);
 }

@@ -464,62 +464,30 @@ void draw_row(Frame& f, const ConsoleModel& m, int y) {
 // region moves it in a few bytes, and then only the cells that differ (the
 // new row, the frame beside the window, the status) are drawn.
 
-const int kMostUnchangedCells = 8;  // a moved row may differ in this many cells
-
-// Whether model row y matches shown row `source` but for a few cells.
-bool nearly_equal(const WriterState& w, const ConsoleModel& m, int y, int source) {
-  int differ = 0;
-  for (int x = 0; x < SCREEN_COLS; x++) {
-    if (!looks_shown(w, m, index_of(x, y), index_of(x, source)) && ++differ > kMostUnchangedCells)
-      return false;
-  }
-  return true;
-}
-
 struct Scroll {
   int top, bottom;  // screen rows of the scrolling region, 0-based, inclusive
   int amount;       // rows moved: > 0 up, < 0 down
 };
 
-// The longest band of rows moved by `dy` rows, in either direction.
-int band_moved_by(const WriterState& w, const ConsoleModel& m, const bool* in_place, int dy,
-                  Scroll* best) {
-  int best_rows = 0;
-  for (int up = 0; up < 2; up++) {
-    int from = up ? dy : -dy;  // model row y came from shown row y + from
-    for (int y = 0, run = 0; y <= SCREEN_ROWS; y++) {
-      int source = y + from;
-      bool moved = y < SCREEN_ROWS && source >= 0 && source < SCREEN_ROWS && !in_place[y] &&
-                   nearly_equal(w, m, y, source);
-      if (moved) {
-        run++;
-        continue;
-      }
-      if (run >= 3 && run > best_rows) {
-        best_rows = run;
-        int first = y - run, last = y - 1;
-        *best = up ? Scroll{first, last + dy, dy} : Scroll{first - dy, last, -dy};
-      }
-      run = 0;
-    }
+// The rows the console moved since the last frame, as one scroll of the
+// terminal: the moves must all be of one band, wide enough that the
+// columns the terminal moves beside it are few to repair, and leave some
+// of its rows in view. Anything else is drawn cell by cell.
+bool recorded_scroll(const WriterState& w, const ConsoleModel& m, Scroll* s) {
+  unsigned count = m.line_moves - w.line_moves;
+  if (count == 0 || count > LINE_MOVE_LOG) return false;
+  const LineMove& first = m.moves[w.line_moves % LINE_MOVE_LOG];
+  int net = 0;
+  for (unsigned n = w.line_moves; n != m.line_moves; n++) {
+    const LineMove& move = m.moves[n % LINE_MOVE_LOG];
+    if (move.top != first.top || move.bottom != first.bottom) return false;
+    net += move.shift;
   }
-  return best_rows;
-}
-
-// The longest band of rows that the terminal can produce by scrolling. A
-// step of one row is by far the most common and is looked for first; a
-// band of at least a third of the screen moved by it is taken at once.
-bool find_scroll(const WriterState& w, const ConsoleModel& m, Scroll* best) {
-  bool in_place[SCREEN_ROWS];
-  for (int y = 0; y < SCREEN_ROWS; y++) in_place[y] = nearly_equal(w, m, y, y);
-  int best_rows = band_moved_by(w, m, in_place, 1, best);
-  if (best_rows >= SCREEN_ROWS / 3) return true;
-  for (int dy = 2; dy < SCREEN_ROWS - 2; dy++) {
-    Scroll s;
-    int rows = band_moved_by(w, m, in_place, dy, &s);
-    if (rows > best_rows) best_rows = rows, *best = s;
-  }
-  return best_rows > 0;
+  int height = first.bottom - first.top + 1;
+  bool wide = 2 * (first.right - first.left + 1) >= SCREEN_COLS;
+  if (!wide || net == 0 || net >= height || -net >= height) return false;
+  *s = Scroll{first.top - 1, first.bottom - 1, net};
+  return true;
 }
 
 // Moves rows on the terminal, and in the record of what it shows.
@@ -686,9 +654,7 @@ std::string writer_frame(WriterState& w, const ConsoleModel& m, bool scrolling) 
     w.row = w.col = 0;  // clearing homes the cursor
   } else {
     Scroll s;
-    // Rows can only have moved when the console moved lines since the last look.
-    if (scrolling && !w.caps.csr.empty() && m.line_moves != w.line_moves && find_scroll(w, m, &s))
-      scroll_rows(f, m, s);
+    if (scrolling && !w.caps.csr.empty() && recorded_scroll(w, m, &s)) scroll_rows(f, m, s);
   }
   w.line_moves = m.line_moves;
   for (int y = 0; y < SCREEN_ROWS; y++) draw_row(f, m, y);
