@@ -45,7 +45,7 @@ bool cells_unchanged(const Cells& before) {
 }
 
 std::size_t at(int x, int y) {
-  return std::size_t(2 * (SCREEN_COLS * (y - 1) + (x - 1)));
+  return std::size_t(cell_offset(x, y));
 }
 
 bool in_window(int x, int y) {

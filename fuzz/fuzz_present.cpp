@@ -131,7 +131,7 @@ bool shows_blank(unsigned char byte) {
 }
 
 void check_cell(int col, int row) {
-  const unsigned char* c = &console.cells[2 * (SCREEN_COLS * (row - 1) + (col - 1))];
+  const unsigned char* c = &console.cells[cell_offset(col, row)];
   ShownCell s = shown->cell(col, row);
   int fg = c[1] & 0x0F, bg = (c[1] >> 4) & 0x07;
   FUZZ_CHECK(s.width == 1);

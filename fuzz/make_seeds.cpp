@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/console_model.h"
 #include "screens/images.h"
 
 namespace {
@@ -249,7 +250,7 @@ std::string cursor(int col, int row, int type) {
 }
 
 std::string update_at(int col, int row, const std::string& cells) {
-  int offset = 2 * (80 * (row - 1) + (col - 1));
+  int offset = cell_offset(col, row);
   return byte(offset >> 8) + byte(offset & 0xFF) + cells;
 }
 

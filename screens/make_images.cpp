@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/console_model.h"
 #include "platform/glyphs.h"
 
 namespace {
@@ -89,7 +90,7 @@ bool read_picture(const std::string& file, std::vector<unsigned char>& image) {
     if (cells.size() != 80)
       return fail(file, number, "row has " + std::to_string(cells.size()) + " cells, not 80");
     for (int col = 0; col < 80; col++)
-      image[2 * (80 * row + col) + (section == CHARS ? 0 : 1)] = cells[col];
+      image[cell_offset(col + 1, row + 1) + (section == CHARS ? 0 : 1)] = cells[col];
     row++;
     (section == CHARS ? chars_rows : attrs_rows) = row;
   }

@@ -24,6 +24,23 @@ TEST_F(Console, StartsBlankLightGreyWithWholeScreenWindow) {
   EXPECT_EQ(console.cursor_x, 1);
 }
 
+// cell_offset against the layout's offsets and where puttext puts a cell.
+TEST_F(Console, CellOffsetIsWherePuttextPutsACell) {
+  struct Case {
+    int col, row, offset;
+  };
+  const Case cases[] = {{1, 1, 0},   {2, 1, 2},      {80, 1, 158},
+                        {1, 2, 160}, {41, 13, 2000}, {80, 25, 3998}};
+  for (const Case& c : cases) {
+    clrscr();
+    const unsigned char cell[2] = {'Z', 0x1E};
+    ASSERT_TRUE(puttext(c.col, c.row, c.col, c.row, cell));
+    EXPECT_EQ(cell_offset(c.col, c.row), c.offset) << c.col << "," << c.row;
+    EXPECT_EQ(console.cells[c.offset], 'Z') << c.col << "," << c.row;
+    EXPECT_EQ(console.cells[c.offset + 1], 0x1E) << c.col << "," << c.row;
+  }
+}
+
 TEST_F(Console, GotoxyIsRelativeToTheWindowAndIgnoresPositionsOutsideIt) {
   window(10, 5, 20, 8);
   EXPECT_EQ(console.cursor_x, 10);

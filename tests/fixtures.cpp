@@ -50,11 +50,11 @@ std::vector<std::string> numbered_lines(int count) {
 }
 
 unsigned char screen_char(int col, int row) {
-  return console.cells[2 * (SCREEN_COLS * (row - 1) + (col - 1))];
+  return console.cells[cell_offset(col, row)];
 }
 
 unsigned char screen_attr(int col, int row) {
-  return console.cells[2 * (SCREEN_COLS * (row - 1) + (col - 1)) + 1];
+  return console.cells[cell_offset(col, row) + 1];
 }
 
 std::string screen_text(int row, int first, int last) {

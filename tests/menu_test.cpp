@@ -93,9 +93,10 @@ TEST_F(Menu, FirstDrawing) {
   EXPECT_EQ(screen_text(25, 24, 26), "yes");
   EXPECT_EQ(screen_colours(25, 24, 26), "0F0F0F");
   EXPECT_EQ(console.mouse_counter, 0);  // the mouse cursor is shown
-  for (int row : {1, 2, 16, 24})
-    EXPECT_EQ(0, std::memcmp(&screen_bytes()[160 * (row - 1)], QUOX2ASC + 160 * (row - 1), 160))
-        << row;
+  for (int row : {1, 2, 16, 24}) {
+    int at = cell_offset(1, row);
+    EXPECT_EQ(0, std::memcmp(&screen_bytes()[at], QUOX2ASC + at, 160)) << row;
+  }
 }
 
 TEST_F(Menu, FirstDrawingWithoutAMouse) {
@@ -109,7 +110,7 @@ TEST_F(Menu, FirstDrawingInAnsiMode) {
   std::strcpy(mode, "ansi ");
   EXPECT_FALSE(run());
   EXPECT_EQ(list(), "0-6, highlight 0 on row 17");
-  EXPECT_EQ(0, std::memcmp(&screen_bytes()[160], QUOX2ANS + 160, 160));
+  EXPECT_EQ(0, std::memcmp(&screen_bytes()[cell_offset(1, 2)], QUOX2ANS + cell_offset(1, 2), 160));
 }
 
 TEST_F(Menu, HighlightMovesAndTheListScrolls) {
@@ -379,7 +380,7 @@ TEST_F(Menu, TabSwitchesTheDisplayModeWithAReveal) {
   EXPECT_FALSE(run());
   EXPECT_STREQ(mode, "ansi ");
   EXPECT_EQ(list(), ascii_list);
-  EXPECT_EQ(0, std::memcmp(&screen_bytes()[0], QUOX2ANS, 160 * 16));
+  EXPECT_EQ(0, std::memcmp(&screen_bytes()[0], QUOX2ANS, cell_offset(1, 17)));
   EXPECT_EQ(screen_text(25, 24, 26), "yes");
   EXPECT_EQ(std::count(script_log().delays.begin(), script_log().delays.end(), 35u), 25);
   EXPECT_EQ(console.mouse_counter, 0);

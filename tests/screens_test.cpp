@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/console_model.h"
 #include "platform/glyphs.h"
 #include "screens/images.h"
 
@@ -34,11 +35,11 @@ const Image kImages[] = {
 };
 
 int char_at(const Image& image, int col, int row) {
-  return image.bytes[2 * (80 * (row - 1) + (col - 1))];
+  return image.bytes[cell_offset(col, row)];
 }
 
 int attr_at(const Image& image, int col, int row) {
-  return image.bytes[2 * (80 * (row - 1) + (col - 1)) + 1];
+  return image.bytes[cell_offset(col, row) + 1];
 }
 
 // The code page 437 bytes of UTF-8 text; a character without one is -1.

@@ -123,7 +123,7 @@ class Writer : public ::testing::TestWithParam<Terminal> {
   }
 
   bool cell_matches(int x, int y, const ShownCell& s, const std::string& where) {
-    const unsigned char* c = &console.cells[2 * (SCREEN_COLS * y + x)];
+    const unsigned char* c = &console.cells[cell_offset(x + 1, y + 1)];
     int fg = c[1] & 0x0F, bg = (c[1] >> 4) & 0x07;
     int want_fg = -1, want_bg = -1;
     bool want_bold = false, want_reverse = false;
@@ -160,7 +160,7 @@ void draw_viewer_like_screen() {
   unsigned char cells[SCREEN_COLS * SCREEN_ROWS * 2];
   for (int y = 0; y < SCREEN_ROWS; y++)
     for (int x = 0; x < SCREEN_COLS; x++) {
-      unsigned char* c = &cells[2 * (SCREEN_COLS * y + x)];
+      unsigned char* c = &cells[cell_offset(x + 1, y + 1)];
       c[0] = ' ';
       c[1] = 0x07;
       if (y >= 8 && y <= 22 && x < 77 && x < 10 + 3 * y) c[0] = 'a' + (x + y) % 26, c[1] = 0x0F;

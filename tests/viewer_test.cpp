@@ -215,9 +215,10 @@ TEST_F(Viewer, ShowsTheViewerPictureOfTheMode) {
     std::strcpy(mode, m);
     view({});
     const unsigned char* image = std::strcmp(m, "ansi ") == 0 ? VIEWANS : VIEWASC;
-    for (int row : {1, 8, 24})
-      EXPECT_EQ(0, std::memcmp(&screen_bytes()[160 * (row - 1)], image + 160 * (row - 1), 160))
-          << m << " row " << row;
+    for (int row : {1, 8, 24}) {
+      int at = cell_offset(1, row);
+      EXPECT_EQ(0, std::memcmp(&screen_bytes()[at], image + at, 160)) << m << " row " << row;
+    }
   }
 }
 
