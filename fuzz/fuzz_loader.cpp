@@ -15,7 +15,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <iterator>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -62,7 +61,12 @@ class Pieces {
   explicit Pieces(const std::string& bytes) {
     text_ = std::string_view(bytes).substr(0, bytes.find(kCtrlZ));
     if (text_.find('\r') == std::string_view::npos) return;  // most data: the bytes as they are
-    std::remove_copy(text_.begin(), text_.end(), std::back_inserter(without_returns_), '\r');
+    without_returns_.reserve(text_.size());
+    for (std::size_t at = 0; at < text_.size();) {
+      std::size_t cr = std::min(text_.find('\r', at), text_.size());
+      without_returns_.append(text_.substr(at, cr - at));
+      at = cr + 1;
+    }
     text_ = without_returns_;
   }
   bool next(std::string_view* piece) {

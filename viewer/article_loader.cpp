@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "viewer/article.h"
@@ -54,20 +55,33 @@ void read_piece(TextReader& in, char* ligne) {
     in.at_end = true;
     return;
   }
-  // Most pieces lie whole in the block, with no carriage return and no
-  // Ctrl-Z: up to a line feed, or 78 characters. Those are copied at once.
+  // Most pieces lie whole in the block before any Ctrl-Z: they are copied a
+  // stretch between carriage returns at a time. One that runs on past that
+  // is read again byte by byte below, which writes the same bytes first.
   if (in.next < in.filled) {
     const unsigned char* start = in.block + in.next;
-    std::size_t span = in.clear < std::size_t(kLineLimit - 1) ? in.clear : kLineLimit - 1;
-    const void* feed = std::memchr(start, '\n', span);
-    std::size_t length =
-        feed != nullptr ? std::size_t(static_cast<const unsigned char*>(feed) - start) + 1 : span;
-    if ((feed != nullptr || span == kLineLimit - 1) &&
-        std::memchr(start, '\r', length) == nullptr) {
-      std::memcpy(ligne, start, length);
-      ligne[length] = '\0';
-      in.next += length;
-      in.clear -= length;
+    const unsigned char* end = start + in.clear;
+    const unsigned char* at = start;
+    std::size_t taken = 0, most = kLineLimit - 1;
+    bool whole = false;
+    while (!whole && at < end && taken < most) {
+      std::size_t room = std::min(std::size_t(end - at), most - taken);
+      const void* cr = std::memchr(at, '\r', room);
+      std::size_t stretch =
+          cr != nullptr ? std::size_t(static_cast<const unsigned char*>(cr) - at) : room;
+      if (const void* feed = std::memchr(at, '\n', stretch)) {
+        stretch = std::size_t(static_cast<const unsigned char*>(feed) - at) + 1;
+        whole = true;
+      }
+      std::memcpy(ligne + taken, at, stretch);
+      taken += stretch;
+      at += stretch;
+      if (!whole && cr != nullptr) at++;  // the carriage return vanishes
+    }
+    if (whole || taken == most) {
+      ligne[taken] = '\0';
+      in.next += std::size_t(at - start);
+      in.clear -= std::size_t(at - start);
       return;
     }
   }
