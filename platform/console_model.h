@@ -16,6 +16,14 @@ inline int cell_offset(int col, int row) {
 // = milliseconds * TIMER_INPUT_HZ / TIMER_MS_DIVISOR.
 enum : long long { TIMER_INPUT_HZ = 1193182, TIMER_MS_DIVISOR = 65536000 };
 
+// One insline or delline: the rows of the window it moved (screen rows and
+// columns, inclusive) and by how much, > 0 up (delline), < 0 down.
+struct LineMove {
+  int left, top, right, bottom;
+  int shift;
+};
+enum { LINE_MOVE_LOG = 16 };  // the most recent moves are kept
+
 struct ConsoleModel {
   unsigned char cells[SCREEN_COLS * SCREEN_ROWS * 2];  // (character, attribute) row by row
   int win_left, win_top, win_right, win_bottom;        // screen positions, inclusive
@@ -23,9 +31,10 @@ struct ConsoleModel {
   unsigned char attribute;                             // background * 16 + foreground
   int cursor_type;                                     // _NOCURSOR, _SOLIDCURSOR, _NORMALCURSOR
   int mouse_counter;                                   // the driver's cursor is drawn at 0
-  unsigned line_moves;   // counts insline and delline, so a writer can tell rows moved
-  int wheel_keys;        // Up or Down keys a notch of the mouse wheel stands for
-  unsigned screen_puts;  // counts puttext of the whole screen: a new picture
+  unsigned line_moves;            // counts insline and delline, so a writer knows what rows moved
+  LineMove moves[LINE_MOVE_LOG];  // move n is moves[n % LINE_MOVE_LOG]
+  int wheel_keys;                 // Up or Down keys a notch of the mouse wheel stands for
+  unsigned screen_puts;           // counts puttext of the whole screen: a new picture
 };
 
 extern ConsoleModel console;
