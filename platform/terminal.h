@@ -24,6 +24,8 @@ struct TerminalInfo {
 };
 // Looks once, at first use; never writes anything.
 const TerminalInfo& terminal_info();
+// A terminfo number capability, or -1 when the terminal has none.
+int terminal_number(const char* capname);
 // A terminfo string capability, or "" when the terminal has none.
 std::string terminal_string(const char* capname);
 // The terminfo entry for `term` (TERM when null), for the terminal on `fd`,
@@ -50,7 +52,7 @@ void screen_resized();  // the terminal's size changed: redraw whole
 void screen_suspend();  // Ctrl-Z: the terminal as the shell had it
 void screen_resume();   // after SIGCONT: our modes back, redraw whole
 void screen_bell();
-bool screen_is_open();
+bool screen_is_open();  // full screen, not suspended
 // Where the 80 x 25 screen stands in the terminal (0-based offsets).
 int screen_origin_col();
 int screen_origin_row();

@@ -2,6 +2,8 @@
 // reads the terminal (in read_terminal) and waits (in wait_for_input); the
 // screen is presented at every wait. Before and after the full-screen part
 // the console's output is plain standard output.
+#include "platform/terminal_device.h"
+
 #include <poll.h>
 #include <signal.h>
 #include <unistd.h>
@@ -27,20 +29,8 @@ using Clock = std::chrono::steady_clock;
 const Clock::time_point started = Clock::now();
 
 const std::size_t kMaxQueuedKeys = 64;  // keys typed ahead, at the most
-const int kBellsPerSecond = 4;
+const int kBellsPerSecond = int(std::size(TerminalDevice{}.last_bells));
 const std::size_t kMaxPendingBytes = 4096;  // beyond what the decoder waits for
-
-bool full_screen = false;
-bool plain_cursor_hidden = false;
-bool plain_mid_line = false;  // plain output left the cursor inside a line
-// The routines waited (a delay) or took a key since they last asked for
-// one: they are busy, as the viewer is while a button is held on its arrow.
-bool routines_acted = false;
-std::deque<uint16_t> keys;
-MouseLatch mouse;
-std::string pending;             // bytes read but not yet decoded
-int64_t sequence_deadline = -1;  // when an unfinished sequence is decided
-int64_t last_bells[kBellsPerSecond] = {-1000, -1000, -1000, -1000};
 
 int64_t now_ms() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started).count();
@@ -68,8 +58,9 @@ int escape_wait_ms() {
 // output that ends inside a line gets one line end before anything else
 // is said, and at exit. A file or a pipe gets the bytes as they are.
 void end_plain_line() {
-  if (!plain_mid_line) return;
-  plain_mid_line = false;
+  TerminalDevice& d = terminal_device();
+  if (!d.plain_mid_line) return;
+  d.plain_mid_line = false;
   if (isatty(STDOUT_FILENO)) write_all(STDOUT_FILENO, "\n");
 }
 
@@ -90,19 +81,14 @@ void wait_for_foreground() {
   }
 }
 
-void setup() {
-  static bool done = false;
-  if (done) return;
-  done = true;
-  wait_for_foreground();
-  terminal_info();
-  signals_install();
-  std::atexit(end_plain_line);
+bool full_screen() {
+  return terminal_device().phase != Phase::kPlain;
 }
 
 // --- input -------------------------------------------------------------------
 
 void queue_key(uint16_t key) {
+  std::deque<uint16_t>& keys = terminal_device().keys;
   // A flood (a paste) keeps its newest keys: what was typed last counts.
   if (keys.size() == kMaxQueuedKeys) keys.pop_front();
   keys.push_back(key);
@@ -125,6 +111,7 @@ void take_event(const InputEvent& ev) {
     int col = ev.col - screen_origin_col(), row = ev.row - screen_origin_row();
     col = col < 1 ? 1 : col > SCREEN_COLS ? SCREEN_COLS : col;
     row = row < 1 ? 1 : row > SCREEN_ROWS ? SCREEN_ROWS : row;
+    MouseLatch& mouse = terminal_device().mouse;
     if (ev.action == MOUSE_PRESS) {
       mouse_latch_press(mouse, ev.button, col, row);
     } else if (ev.action == MOUSE_RELEASE) {
@@ -136,6 +123,8 @@ void take_event(const InputEvent& ev) {
 }
 
 void decode_pending(bool flush) {
+  TerminalDevice& d = terminal_device();
+  std::string& pending = d.pending;
   std::size_t used = 0;
   while (used < pending.size()) {
     InputEvent ev;
@@ -147,7 +136,7 @@ void decode_pending(bool flush) {
     take_event(ev);
   }
   pending.erase(0, used);
-  sequence_deadline = pending.empty() ? -1 : now_ms() + escape_wait_ms();
+  d.sequence_deadline = pending.empty() ? -1 : now_ms() + escape_wait_ms();
 }
 
 // The one place that reads the terminal.
@@ -155,6 +144,7 @@ void read_terminal() {
   char buffer[4096];
   ssize_t n = read(STDIN_FILENO, buffer, sizeof buffer);
   if (n > 0) {
+    std::string& pending = terminal_device().pending;
     pending.append(buffer, std::size_t(n));
     decode_pending(false);
     if (pending.size() > kMaxPendingBytes) decode_pending(true);  // no sequence is this long
@@ -167,13 +157,15 @@ void read_terminal() {
 // then, or when a flag was set, and otherwise left alone: no system call
 // on the way of every key.
 void service_signals(bool woken = false) {
+  const TerminalDevice& d = terminal_device();
   bool stop = signals_take_stop();
   bool resumed = signals_take_continue();
   bool resized = signals_take_resize();
   if (woken || stop || resumed || resized) signals_drain_wakeup();
   if (stop) {
     screen_suspend();
-    if (!full_screen && plain_cursor_hidden) write_all(STDOUT_FILENO, terminal_info().show_cursor);
+    if (!full_screen() && d.plain_cursor_hidden)
+      write_all(STDOUT_FILENO, terminal_info().show_cursor);
     signal(SIGTSTP, SIG_DFL);
     raise(SIGTSTP);  // stops here until SIGCONT
     signals_rearm_stop();
@@ -181,19 +173,21 @@ void service_signals(bool woken = false) {
   }
   if (resumed) {
     signals_take_continue();
-    if (full_screen) screen_resume();
-    if (!full_screen && plain_cursor_hidden) write_all(STDOUT_FILENO, terminal_info().hide_cursor);
+    if (full_screen()) screen_resume();
+    if (!full_screen() && d.plain_cursor_hidden)
+      write_all(STDOUT_FILENO, terminal_info().hide_cursor);
   }
-  if (resized && full_screen) screen_resized();
+  if (resized && full_screen()) screen_resized();
 }
 
 // Waits until input arrives, a signal wants attention, or `timeout_ms`
 // passes (-1: no limit). An unfinished sequence shortens the wait to its
 // deadline and is then decided.
 void wait_for_input(int64_t timeout_ms) {
+  const TerminalDevice& d = terminal_device();
   int64_t now = now_ms();
-  if (sequence_deadline >= 0) {
-    int64_t left = sequence_deadline - now;
+  if (d.sequence_deadline >= 0) {
+    int64_t left = d.sequence_deadline - now;
     if (left <= 0) {
       decode_pending(true);
       return;
@@ -201,24 +195,25 @@ void wait_for_input(int64_t timeout_ms) {
     if (timeout_ms < 0 || left < timeout_ms) timeout_ms = left;
   }
   struct pollfd fds[2] = {{signals_wakeup_fd(), POLLIN, 0}, {STDIN_FILENO, POLLIN, 0}};
-  int count = full_screen ? 2 : 1;  // plain output does not read the terminal
+  int count = full_screen() ? 2 : 1;  // plain output does not read the terminal
   int timeout = timeout_ms < 0 ? -1 : timeout_ms > 1000000 ? 1000000 : int(timeout_ms);
   int ready = poll(fds, nfds_t(count), timeout);
   if (ready > 0 && count == 2 && (fds[1].revents & (POLLIN | POLLHUP | POLLERR))) read_terminal();
-  if (sequence_deadline >= 0 && now_ms() >= sequence_deadline) decode_pending(true);
+  if (d.sequence_deadline >= 0 && now_ms() >= d.sequence_deadline) decode_pending(true);
   service_signals(ready > 0 && (fds[0].revents & POLLIN));
 }
 
 // Reads what is there already, without waiting.
 void look_at_input() {
   service_signals();
-  if (!full_screen) return;
+  if (!full_screen()) return;
   struct pollfd fd = {STDIN_FILENO, POLLIN, 0};
   while (poll(&fd, 1, 0) > 0 && (fd.revents & (POLLIN | POLLHUP | POLLERR))) {
     read_terminal();
     fd.revents = 0;
   }
-  if (sequence_deadline >= 0 && now_ms() >= sequence_deadline) decode_pending(true);
+  const TerminalDevice& d = terminal_device();
+  if (d.sequence_deadline >= 0 && now_ms() >= d.sequence_deadline) decode_pending(true);
 }
 
 std::string plain_text(const char* bytes, std::size_t length) {
@@ -244,53 +239,72 @@ std::string plain_text(const char* bytes, std::size_t length) {
 
 // --- the device ----------------------------------------------------------------
 
+TerminalDevice& terminal_device() {
+  static TerminalDevice& state = []() -> TerminalDevice& {
+    static TerminalDevice device;
+    wait_for_foreground();
+    terminal_info();
+    signals_install();
+    std::atexit(end_plain_line);
+    return device;
+  }();
+  return state;
+}
+
 void device_present() {
-  setup();
+  terminal_device();  // set up at first use
   screen_present();
 }
 
 bool device_key_waiting() {
-  setup();
+  TerminalDevice& d = terminal_device();
   screen_present();
   look_at_input();
-  bool acted = routines_acted;
-  routines_acted = false;
-  if (!keys.empty() || !full_screen || mouse_latch_pending(mouse)) return !keys.empty();
-  bool held = mouse_latch_busy(mouse);
+  bool acted = d.routines_acted;
+  d.routines_acted = false;
+  if (!d.keys.empty() || !full_screen() || mouse_latch_pending(d.mouse)) return !d.keys.empty();
+  bool held = mouse_latch_busy(d.mouse);
   if (held && acted) return false;  // they are working the held button: let them go on
   // Nothing can change until input comes: wait for it, using no CPU. With
   // a button held, time can change what the routines do, but only from one
   // tick of their clock to the next.
   screen_present();
   wait_for_input(held ? ms_to_next_tick() : -1);
-  return !keys.empty();
+  return !d.keys.empty();
 }
 
 uint16_t device_take_key() {
-  setup();
+  TerminalDevice& d = terminal_device();
   for (bool waited = false;; waited = true) {
     screen_present();
     look_at_input();
     // What the mouse did while nobody polled it is not kept for later.
-    if (waited) mouse_latch_unpolled(mouse);
-    if (!keys.empty()) break;
-    if (!full_screen) return 0;  // no keyboard before the screen is up
+    if (waited) mouse_latch_unpolled(d.mouse);
+    if (!d.keys.empty()) break;
+    if (!full_screen()) return 0;  // no keyboard before the screen is up
     wait_for_input(-1);
   }
-  uint16_t key = keys.front();
-  keys.pop_front();
-  routines_acted = true;
+  uint16_t key = d.keys.front();
+  d.keys.pop_front();
+  d.routines_acted = true;
   return key;
 }
 
 void device_delay(unsigned milliseconds) {
-  setup();
+  TerminalDevice& d = terminal_device();
+  // Delays that follow each other closely (the 25 steps of the picture
+  // change, a held arrow's repeats) keep time as a metronome: each ends its
+  // length after the last one's end, not after the work between them, so
+  // their sum is exact. After a longer pause, time starts afresh.
+  int64_t now = now_ms();
+  bool in_step = d.last_delay_end >= 0 && now - d.last_delay_end <= int64_t(milliseconds);
+  int64_t until = (in_step ? d.last_delay_end : now) + milliseconds;
+  d.last_delay_end = until;
   screen_present();
-  routines_acted = true;
-  int64_t until = now_ms() + milliseconds;
-  for (int64_t left = milliseconds; left > 0; left = until - now_ms()) {
+  d.routines_acted = true;
+  for (int64_t left = until - now_ms(); left > 0; left = until - now_ms()) {
     wait_for_input(left);
-    mouse_latch_unpolled(mouse);
+    mouse_latch_unpolled(d.mouse);
   }
 }
 
@@ -299,34 +313,34 @@ int64_t device_milliseconds() {
 }
 
 void device_mouse_poll(int* col, int* row, int* buttons) {
-  setup();
+  TerminalDevice& d = terminal_device();
   screen_present();
   look_at_input();
-  mouse_latch_poll(mouse, col, row, buttons);
+  mouse_latch_poll(d.mouse, col, row, buttons);
 }
 
 bool device_mouse_reset() {
-  setup();
-  mouse = MouseLatch{};
+  TerminalDevice& d = terminal_device();
+  d.mouse = MouseLatch{};
   return terminal_info().usable && terminal_info().mouse;
 }
 
 int device_adapter() {
-  setup();
+  terminal_device();  // set up at first use
   if (!terminal_info().usable) return -2;
   return terminal_info().colours >= 8 ? 9 : 7;
 }
 
 void device_bell() {
-  setup();
+  TerminalDevice& d = terminal_device();
   int64_t now = now_ms();
   // A few a second at the most: a data file full of bells must not deafen.
   int oldest = 0;
   for (int i = 1; i < kBellsPerSecond; i++)
-    if (last_bells[i] < last_bells[oldest]) oldest = i;
-  if (now - last_bells[oldest] < 1000) return;
-  last_bells[oldest] = now;
-  if (full_screen) {
+    if (d.last_bells[i] < d.last_bells[oldest]) oldest = i;
+  if (now - d.last_bells[oldest] < 1000) return;
+  d.last_bells[oldest] = now;
+  if (full_screen()) {
     screen_bell();
   } else if (terminal_info().usable) {
     write_all(STDOUT_FILENO, "\a");
@@ -334,63 +348,62 @@ void device_bell() {
 }
 
 void device_plain_write(const char* bytes, std::size_t length) {
-  setup();
-  if (full_screen || length == 0) return;
+  TerminalDevice& d = terminal_device();
+  if (full_screen() || length == 0) return;
   std::fflush(stdout);
   write_all(STDOUT_FILENO, plain_text(bytes, length));
-  plain_mid_line = bytes[length - 1] != '\n';
+  d.plain_mid_line = bytes[length - 1] != '\n';
 }
 
 void device_plain_clear() {
-  setup();
-  if (!full_screen && terminal_info().usable) {
+  TerminalDevice& d = terminal_device();
+  if (!full_screen() && terminal_info().usable) {
     write_all(STDOUT_FILENO, terminal_info().clear_screen_text);
-    plain_mid_line = false;  // the cursor is home
+    d.plain_mid_line = false;  // the cursor is home
   }
 }
 
 void device_note(const char* line) {
-  setup();
+  terminal_device();  // set up at first use
   end_plain_line();
   std::fprintf(stderr, "%s\n", line);
 }
 
 void device_plain_cursor(bool visible) {
-  setup();
-  if (full_screen || !terminal_info().usable) return;
+  TerminalDevice& d = terminal_device();
+  if (full_screen() || !terminal_info().usable) return;
   write_all(STDOUT_FILENO, visible ? terminal_info().show_cursor : terminal_info().hide_cursor);
-  plain_cursor_hidden = !visible;
-  signals_set_restore(plain_cursor_hidden ? terminal_info().show_cursor : "");
+  d.plain_cursor_hidden = !visible;
+  signals_set_restore(d.plain_cursor_hidden ? terminal_info().show_cursor : "");
 }
 
 bool device_begin_screen() {
-  setup();
+  TerminalDevice& d = terminal_device();
   const TerminalInfo& info = terminal_info();
   if (!info.usable) {
     std::string why = "quox2: " + info.why_not + "; it needs a terminal to run full-screen.";
     device_note(why.c_str());
     return false;
   }
-  full_screen = true;
+  d.phase = Phase::kFullScreen;
   if (!screen_open()) {
-    full_screen = false;
+    d.phase = Phase::kPlain;
     device_note("quox2: the terminal could not be set up.");
     return false;
   }
-  plain_mid_line = false;  // the closing screen starts on a cleared screen
+  d.plain_mid_line = false;  // the closing screen starts on a cleared screen
   return true;
 }
 
 void device_end_screen() {
-  setup();
+  TerminalDevice& d = terminal_device();
   screen_present();
   screen_close();
-  full_screen = false;
-  keys.clear();
-  pending.clear();
-  sequence_deadline = -1;
+  d.keys.clear();
+  d.pending.clear();
+  d.sequence_deadline = -1;
   // The cursor is still hidden for the closing screen's plain output.
-  if (plain_cursor_hidden) {
+  if (d.plain_cursor_hidden) {
     write_all(STDOUT_FILENO, terminal_info().hide_cursor);
     signals_set_restore(terminal_info().show_cursor);
   }

@@ -110,6 +110,12 @@ const TerminalInfo& terminal_info() {
   return info;
 }
 
+int terminal_number(const char* capname) {
+  if (cur_term == nullptr) return -1;
+  int n = tigetnum(const_cast<char*>(capname));
+  return n >= 0 ? n : -1;
+}
+
 std::string terminal_string(const char* capname) {
   if (cur_term == nullptr) return "";
   char* s = tigetstr(const_cast<char*>(capname));

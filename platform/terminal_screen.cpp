@@ -3,7 +3,6 @@
 // out, and the frames of the screen writer written to the terminal, each in
 // one write.
 #include <sys/ioctl.h>
-#include <term.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -13,6 +12,7 @@
 
 #include "platform/console_model.h"
 #include "platform/terminal.h"
+#include "platform/terminal_device.h"
 #include "platform/terminal_writer.h"
 
 namespace {
@@ -28,18 +28,13 @@ bool is_xterm() {
   return terminal_info().xterm;
 }
 
-bool open_now = false;
-bool suspended = false;
-FILE* stream = nullptr;  // a stream standing for the terminal, else standard output
-WriterState writer;
-// What was last presented, so an unchanged screen costs one comparison.
-unsigned char presented[sizeof console.cells];
-int presented_cursor_x = -1, presented_cursor_y = -1, presented_cursor_type = -1;
-bool redraw_all = true;
+bool screen_up() {
+  return terminal_device().phase != Phase::kPlain;
+}
 
 void emit(const std::string& bytes) {
   if (bytes.empty()) return;
-  if (stream != nullptr) {
+  if (FILE* stream = terminal_device().stream) {
     std::fwrite(bytes.data(), 1, bytes.size(), stream);
   } else {
     write_all(STDOUT_FILENO, bytes);
@@ -57,12 +52,12 @@ void terminal_size(int* rows, int* cols) {
   struct winsize size;
   *rows = positive(std::getenv("LINES"));
   *cols = positive(std::getenv("COLUMNS"));
-  if (stream == nullptr && ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0) {
+  if (terminal_device().stream == nullptr && ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0) {
     if (*rows <= 0) *rows = size.ws_row;
     if (*cols <= 0) *cols = size.ws_col;
   }
-  if (*rows <= 0) *rows = tigetnum(const_cast<char*>("lines"));
-  if (*cols <= 0) *cols = tigetnum(const_cast<char*>("cols"));
+  if (*rows <= 0) *rows = terminal_number("lines");
+  if (*cols <= 0) *cols = terminal_number("cols");
   if (*rows <= 0) *rows = 24;
   if (*cols <= 0) *cols = 80;
 }
@@ -73,8 +68,9 @@ bool newline_is_down();
 void start_over() {
   int rows, cols;
   terminal_size(&rows, &cols);
-  writer_reset(writer, caps_from_terminfo(terminal_info().utf8, rows, cols, newline_is_down()));
-  redraw_all = true;
+  TerminalDevice& d = terminal_device();
+  writer_reset(d.writer, caps_from_terminfo(terminal_info().utf8, rows, cols, newline_is_down()));
+  d.redraw_all = true;
 }
 
 // Input as the device wants it: bytes as typed, one at a time, no echo,
@@ -96,7 +92,7 @@ void set_input_modes() {
 
 // What the terminal's driver does to a line feed written now.
 bool newline_is_down() {
-  if (stream != nullptr) return true;
+  if (terminal_device().stream != nullptr) return true;
   struct termios modes;
   if (tcgetattr(STDOUT_FILENO, &modes) != 0) return false;
   return !(modes.c_oflag & OPOST) || !(modes.c_oflag & (ONLCR | ONLRET));
@@ -133,85 +129,82 @@ std::string restore_sequence() {
 
 // Back to the normal screen with the attributes off and the cursor shown.
 std::string leave_sequence() {
-  return writer_leave(writer) + terminal_string("cnorm") + terminal_string("rmcup");
+  return writer_leave(terminal_device().writer) + terminal_string("cnorm") +
+         terminal_string("rmcup");
 }
 
 }  // namespace
 
 bool screen_open() {
+  TerminalDevice& d = terminal_device();
   signals_save_modes();
-  stream = nullptr;
+  d.stream = nullptr;
   if (!terminfo_load(nullptr, STDOUT_FILENO)) return false;
   set_input_modes();
   signals_set_restore(restore_sequence());
   start_over();
   emit(enter_sequence() + input_modes_on());
-  open_now = true;
+  d.phase = Phase::kFullScreen;
   screen_present();
   return true;
 }
 
 bool screen_open_stream(const char* term, FILE* out, FILE* in) {
   (void)in;
-  stream = out;
+  TerminalDevice& d = terminal_device();
+  d.stream = out;
   if (!terminfo_load(term, fileno(out))) return false;
   start_over();
-  open_now = true;
+  d.phase = Phase::kFullScreen;
   screen_present();
   return true;
 }
 
 void screen_close() {
-  if (!open_now) return;
-  if (stream != nullptr) {
+  TerminalDevice& d = terminal_device();
+  if (!screen_up()) return;
+  if (d.stream != nullptr) {
     emit(leave_sequence());
-    std::fflush(stream);
+    std::fflush(d.stream);
   } else {
     emit(input_modes_off() + leave_sequence());
     signals_restore_modes();
     signals_set_restore("");
   }
   terminfo_free();
-  open_now = false;
-  stream = nullptr;
+  d.phase = Phase::kPlain;
+  d.stream = nullptr;
 }
 
 bool screen_is_open() {
-  return open_now && !suspended;
+  return terminal_device().phase == Phase::kFullScreen;
 }
 
 void screen_present() {
+  TerminalDevice& d = terminal_device();
   if (!screen_is_open()) return;
-  bool cursor_moved = console.cursor_x != presented_cursor_x ||
-                      console.cursor_y != presented_cursor_y ||
-                      console.cursor_type != presented_cursor_type;
-  if (!redraw_all && !cursor_moved && std::memcmp(presented, console.cells, sizeof presented) == 0)
-    return;
-  emit(writer_frame(writer, console, true));
-  std::memcpy(presented, console.cells, sizeof presented);
-  presented_cursor_x = console.cursor_x;
-  presented_cursor_y = console.cursor_y;
-  presented_cursor_type = console.cursor_type;
-  redraw_all = false;
+  if (!d.redraw_all && writer_is_current(d.writer, console)) return;
+  emit(writer_frame(d.writer, console, true));
+  d.redraw_all = false;
 }
 
 void screen_resized() {
-  if (!open_now) return;
+  if (!screen_up()) return;
   start_over();
   screen_present();
 }
 
 void screen_suspend() {
-  if (!open_now || suspended) return;
+  if (!screen_is_open()) return;
   emit(input_modes_off() + leave_sequence());
   signals_restore_modes();
   signals_set_restore("");
-  suspended = true;
+  terminal_device().phase = Phase::kSuspended;
 }
 
 void screen_resume() {
-  if (!open_now) return;
-  suspended = false;
+  if (!screen_up()) return;
+  terminal_device().phase = Phase::kFullScreen;
   signals_set_restore(restore_sequence());
   set_input_modes();
   start_over();
@@ -226,8 +219,8 @@ void screen_bell() {
 }
 
 int screen_origin_col() {
-  return writer.origin_col;
+  return terminal_device().writer.origin_col;
 }
 int screen_origin_row() {
-  return writer.origin_row;
+  return terminal_device().writer.origin_row;
 }

@@ -662,6 +662,17 @@ std::string writer_frame(WriterState& w, const ConsoleModel& m, bool scrolling) 
   return f.out;
 }
 
+bool writer_is_current(const WriterState& w, const ConsoleModel& m) {
+  bool visible = !w.too_small && m.cursor_type != 0;
+  if (w.cursor_shown != int(visible)) return false;
+  if (w.too_small) return w.notice_shown;
+  if (visible && (w.row != w.origin_row + m.cursor_y - 1 || w.col != w.origin_col + m.cursor_x - 1))
+    return false;
+  if (m.line_moves != w.line_moves || m.screen_puts != w.screen_puts) return false;
+  return std::memchr(w.known, false, sizeof w.known) == nullptr &&
+         std::memcmp(w.shown, m.cells, sizeof w.shown) == 0;
+}
+
 std::string writer_leave(WriterState& w) {
   Frame f{w, {}};
   reset_pen(f);

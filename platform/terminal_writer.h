@@ -68,6 +68,9 @@ void writer_reset(WriterState& w, const TerminalCaps& caps);
 // The bytes that make the terminal show `model`; "" when it already does.
 // `scrolling` allows the scrolling region (off where nothing must move).
 std::string writer_frame(WriterState& w, const ConsoleModel& model, bool scrolling);
+// Whether the terminal shows `model` already, cursor included, so that a
+// frame would write nothing; cheaper than making the frame.
+bool writer_is_current(const WriterState& w, const ConsoleModel& model);
 // The rendition back to the terminal's default, for leaving the screen.
 std::string writer_leave(WriterState& w);
 
