@@ -15,10 +15,10 @@ ConsoleModel console;
 
 namespace {
 
-const unsigned char kBlankAttribute = 0x07;
+const unsigned char kBlankAttribute = LIGHTGRAY;  // on black
 
 unsigned char* cell(int x, int y) {
-  return &console.cells[2 * (SCREEN_COLS * (y - 1) + (x - 1))];
+  return &console.cells[cell_offset(x, y)];
 }
 
 // Every clear and scroll blanks rows, so the first cell is written and then
