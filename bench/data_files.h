@@ -6,25 +6,15 @@
 #include <string>
 #include <vector>
 
+#include "testing/temp_dir.h"
+
 namespace bench {
 
-// A fresh folder under /tmp, removed with everything in it at the end.
-class TempDir {
- public:
-  explicit TempDir(const std::string& prefix);
-  ~TempDir();
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const std::string& path() const { return path_; }
-  std::string make_subdir(const std::string& name) const;
-
- private:
-  std::string path_;
-};
+using testkit::read_file;
+using testkit::TempDir;
 
 // The lines of a UTF-8 text file, without their line ends.
 std::vector<std::string> read_lines(const std::string& path);
-std::string read_file(const std::string& path);
 void write_lines(const std::string& path, const std::vector<std::string>& lines);
 size_t file_size(const std::string& path);
 

@@ -103,7 +103,7 @@ std::string rtrim(std::string s) {
 
 std::string cells_text(const Terminal& s, int row, int first_col, int last_col) {
   std::string text;
-  for (int col = first_col; col <= last_col; ++col) text += s.cell_text(col, row);
+  for (int col = first_col; col <= last_col; ++col) text += s.cell(col, row).ch;
   return rtrim(text);
 }
 

@@ -391,7 +391,7 @@ int run(int argc, char** argv) {
   signal(SIGTERM, on_interrupt);
   signal(SIGHUP, on_interrupt);
 
-  TempDir tmp("quox2bench");
+  TempDir tmp("quox2bench.");
   Setup setup = prepare(o, tmp);
   Results results;
   Notes notes;

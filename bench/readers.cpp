@@ -29,7 +29,7 @@ double ms_since(Clock::time_point from, Clock::time_point to) {
 
 int highlighted_row(const Terminal& s) {
   for (int row = kListTop; row <= kListBottom; ++row)
-    if (s.cell_fg_ansi(5, row) == 15) return row;
+    if (s.screen().looks_ansi(s.cell(5, row).fg) == 15) return row;
   return 0;
 }
 

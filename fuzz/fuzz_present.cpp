@@ -32,10 +32,11 @@
 
 #include "fuzz/check.h"
 #include "fuzz/output_check.h"
-#include "fuzz/shown_screen.h"
 #include "platform/console_model.h"
 #include "platform/glyphs.h"
 #include "platform/terminal.h"
+#include "testing/emulator.h"
+#include "testing/vga.h"
 
 #ifndef FUZZ_LOCALE
 #error "FUZZ_LOCALE names the locale the writer runs in"
@@ -48,18 +49,12 @@ namespace {
 
 const char* const kTerm = "xterm-256color";
 const std::size_t kCellBytes = sizeof console.cells;
-// The VGA text palette, by PC colour number.
-const int kVga[16][3] = {
-    {0x00, 0x00, 0x00}, {0x00, 0x00, 0xAA}, {0x00, 0xAA, 0x00}, {0x00, 0xAA, 0xAA},
-    {0xAA, 0x00, 0x00}, {0xAA, 0x00, 0xAA}, {0xAA, 0x55, 0x00}, {0xAA, 0xAA, 0xAA},
-    {0x55, 0x55, 0x55}, {0x55, 0x55, 0xFF}, {0x55, 0xFF, 0x55}, {0x55, 0xFF, 0xFF},
-    {0xFF, 0x55, 0x55}, {0xFF, 0x55, 0xFF}, {0xFF, 0xFF, 0x55}, {0xFF, 0xFF, 0xFF}};
 int shown_colour[16];  // the palette entry a terminal should show for each
 
 FILE* out = nullptr;  // what the writer sent
 FILE* in = nullptr;
 bool utf8 = false;
-std::unique_ptr<ShownScreen> shown;
+std::unique_ptr<testkit::Emulator> shown;
 
 void load_screen(const uint8_t* data, std::size_t size) {
   console_reset();
@@ -103,40 +98,17 @@ std::string take_output() {
   return bytes;
 }
 
-// The xterm 256-colour palette's fixed entries: a 6 x 6 x 6 cube from 16,
-// then 24 greys from 232.
-void palette_rgb(int index, int rgb[3]) {
-  const int kLevels[6] = {0, 95, 135, 175, 215, 255};
-  if (index >= 232) {
-    rgb[0] = rgb[1] = rgb[2] = 8 + 10 * (index - 232);
-    return;
-  }
-  int cube = index - 16;
-  rgb[0] = kLevels[cube / 36], rgb[1] = kLevels[cube / 6 % 6], rgb[2] = kLevels[cube % 6];
-}
-
-int nearest_fixed_colour(const int want[3]) {
-  int best = 16, best_distance = 1 << 30;
-  for (int index = 16; index < 256; index++) {
-    int rgb[3], distance = 0;
-    palette_rgb(index, rgb);
-    for (int i = 0; i < 3; i++) distance += (rgb[i] - want[i]) * (rgb[i] - want[i]);
-    if (distance < best_distance) best = index, best_distance = distance;
-  }
-  return best;
-}
-
 bool shows_blank(unsigned char byte) {
   return byte == 0x00 || byte == ' ' || byte == 0xFF;
 }
 
 void check_cell(int col, int row) {
   const unsigned char* c = &console.cells[cell_offset(col, row)];
-  ShownCell s = shown->cell(col, row);
+  testkit::Cell s = shown->cell(col, row);
   int fg = c[1] & 0x0F, bg = (c[1] >> 4) & 0x07;
   FUZZ_CHECK(s.width == 1);
-  FUZZ_CHECK(s.fg == shown_colour[fg]);
-  FUZZ_CHECK(s.bg == shown_colour[bg]);
+  FUZZ_CHECK(testkit::palette_index(s.fg) == shown_colour[fg]);
+  FUZZ_CHECK(testkit::palette_index(s.bg) == shown_colour[bg]);
   FUZZ_CHECK(!s.bold && !s.reverse);  // sixteen colours need neither
   if (utf8) {
     FUZZ_CHECK(s.glyph == cp437_unicode[c[0]]);
@@ -153,8 +125,8 @@ void check_shown(const std::string& bytes) {
     for (int col = 1; col <= SCREEN_COLS; col++) check_cell(col, row);
   FUZZ_CHECK(shown->cursor_visible() == (console.cursor_type != 0));
   if (console.cursor_type != 0) {
-    FUZZ_CHECK(shown->cursor_col() == console.cursor_x);
-    FUZZ_CHECK(shown->cursor_row() == console.cursor_y);
+    FUZZ_CHECK(shown->cursor().col == console.cursor_x);
+    FUZZ_CHECK(shown->cursor().row == console.cursor_y);
   }
 }
 
@@ -184,9 +156,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   out = scratch_file();
   in = std::fopen("/dev/null", "r");
   FUZZ_CHECK(out != nullptr && in != nullptr);
-  if (FUZZ_SHOWN) shown = std::make_unique<ShownScreen>(utf8);
+  if (FUZZ_SHOWN) shown = std::make_unique<testkit::Emulator>(25, 80, utf8);
   for (int colour = 0; colour < 16; colour++)
-    shown_colour[colour] = nearest_fixed_colour(kVga[colour]);
+    shown_colour[colour] = testkit::vga_fixed_colour(colour);
   return 0;
 }
 

@@ -1,4 +1,5 @@
-// The allow-list of the screen writer's output, and its own test.
+// The allow-list of the screen writer's output, read with the escape
+// tokenizer the emulator uses, and its own test.
 #include "fuzz/output_check.h"
 
 #include <clocale>
@@ -7,15 +8,11 @@
 #include <cwctype>
 
 #include "fuzz/check.h"
+#include "testing/escapes.h"
 
 namespace {
 
-const char kEsc = '\x1b';
 const char* const kCsiFinals = "mHJKhldGrtXb@PLMABCDST";
-
-bool csi_parameter(char c) {
-  return (c >= '0' && c <= '9') || c == ';' || c == '?';
-}
 
 std::string describe(const std::string& bytes, std::size_t at, const char* what) {
   std::string near;
@@ -27,23 +24,17 @@ std::string describe(const std::string& bytes, std::size_t at, const char* what)
   return std::string(what) + " at byte " + std::to_string(at) + ": " + near;
 }
 
-// The length of the escape sequence at bytes[at], or 0 when it is not allowed.
-std::size_t escape_length(const std::string& bytes, std::size_t at) {
-  if (at + 1 >= bytes.size()) return 0;
-  char kind = bytes[at + 1];
-  if (kind == '[') {
-    std::size_t i = at + 2;
-    while (i < bytes.size() && csi_parameter(bytes[i])) i++;
-    if (i == bytes.size() || bytes[i] == '\0' || !std::strchr(kCsiFinals, bytes[i])) return 0;
-    return i + 1 - at;
-  }
-  if (at + 2 < bytes.size()) {
-    char set = bytes[at + 2];
-    if (kind == '(' && (set == 'B' || set == '0')) return 3;
-    if (kind == ')' && set == '0') return 3;
-  }
-  if (kind == '7' || kind == '8' || kind == '=' || kind == '>' || kind == 'M') return 2;
-  return 0;
+// One of the writer's own escape sequences.
+bool allowed_escape(const testkit::EscapeToken& t) {
+  using Kind = testkit::EscapeToken::Kind;
+  if (t.malformed || t.interrupted) return false;
+  if (t.kind == Kind::kCsi)
+    return t.intermediates.empty() && t.params.find_first_not_of("0123456789;?") == t.params.npos &&
+           std::strchr(kCsiFinals, t.final) != nullptr;
+  if (t.kind != Kind::kEscape) return false;
+  if (t.intermediates == "(") return t.final == 'B' || t.final == '0';
+  if (t.intermediates == ")") return t.final == '0';
+  return t.intermediates.empty() && std::strchr("78=>M", t.final) != nullptr;
 }
 
 // The length of the well-formed UTF-8 character at bytes[at] (sets *ch), or 0.
@@ -74,31 +65,50 @@ std::size_t utf8_length(const std::string& bytes, std::size_t at, char32_t* ch) 
 }  // namespace
 
 std::string first_foreign_output(const std::string& bytes, bool utf8) {
-  std::size_t at = 0;
-  while (at < bytes.size()) {
-    unsigned char b = static_cast<unsigned char>(bytes[at]);
-    if (b == kEsc) {
-      std::size_t n = escape_length(bytes, at);
-      if (n == 0) return describe(bytes, at, "escape sequence not the writer's own");
-      at += n;
-    } else if (b == '\r' || b == '\n' || b == '\b') {
-      at++;
-    } else if (b < 0x20 || b == 0x7F) {
-      return describe(bytes, at, "control byte");
-    } else if (b < 0x80) {
-      at++;
-    } else if (!utf8) {
-      return describe(bytes, at, "byte beyond ASCII");
-    } else {
-      char32_t ch = 0;
-      std::size_t n = utf8_length(bytes, at, &ch);
-      if (n == 0) return describe(bytes, at, "malformed UTF-8");
-      if (ch <= 0x9F) return describe(bytes, at, "C1 control");
-      if (!std::iswprint(wint_t(ch))) return describe(bytes, at, "unprintable character");
-      at += n;
+  using Kind = testkit::EscapeToken::Kind;
+  std::string found;
+  testkit::EscapeTokenizer tokens;
+  tokens.feed(bytes, [&](const testkit::EscapeToken& t) {
+    if (!found.empty()) return;
+    std::size_t start = t.end - t.bytes.size();  // where the token began, for a message
+    switch (t.kind) {
+      case Kind::kControl:
+        if (t.interrupted || (t.final != '\r' && t.final != '\n' && t.final != '\b'))
+          found = describe(bytes, start, "control byte");
+        return;
+      case Kind::kText:
+        for (std::size_t at = start; at < t.end && found.empty();) {
+          unsigned char b = static_cast<unsigned char>(bytes[at]);
+          if (b < 0x80) {
+            at++;
+          } else if (!utf8) {
+            found = describe(bytes, at, "byte beyond ASCII");
+          } else {
+            char32_t ch = 0;
+            std::size_t n = utf8_length(bytes, at, &ch);
+            if (n == 0 || at + n > t.end) {
+              found = describe(bytes, at, "malformed UTF-8");
+            } else if (ch <= 0x9F) {
+              found = describe(bytes, at, "C1 control");
+            } else if (!std::iswprint(wint_t(ch))) {
+              found = describe(bytes, at, "unprintable character");
+            }
+            at += n;
+          }
+        }
+        return;
+      default:
+        if (!allowed_escape(t)) {
+          std::size_t at = bytes.rfind('\x1b', t.end - 1);
+          found = describe(bytes, at == std::string::npos ? 0 : at,
+                           "escape sequence not the writer's own");
+        }
+        return;
     }
-  }
-  return "";
+  });
+  if (found.empty() && tokens.pending())
+    found = describe(bytes, bytes.rfind('\x1b'), "escape sequence not finished");
+  return found;
 }
 
 void output_check_self_test() {

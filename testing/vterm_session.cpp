@@ -1,4 +1,4 @@
-#include "tests/e2e/vterm_session.h"
+#include "testing/vterm_session.h"
 
 #include <fcntl.h>
 #include <grp.h>
@@ -23,11 +23,9 @@
 #include <iterator>
 #include <stdexcept>
 
-#include "platform/glyphs.h"
-
 extern char** environ;
 
-namespace e2e {
+namespace testkit {
 namespace {
 
 // Without a pidfd the end of the program is noticed by polling this often.
@@ -35,23 +33,6 @@ constexpr int kExitPollMs = 10;
 
 std::runtime_error sys_error(const std::string& what) {
   return std::runtime_error(what + ": " + std::strerror(errno));
-}
-
-// libvterm marks the right half of a double-width character this way.
-constexpr uint32_t kWideRightHalf = 0xFFFFFFFF;
-
-std::string cell_chars(const VTermScreenCell& cell) {
-  if (cell.chars[0] == 0) return " ";
-  if (cell.chars[0] == kWideRightHalf) return "";
-  std::string out;
-  for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && cell.chars[i] != 0; ++i)
-    utf8_append(out, char32_t(cell.chars[i]));
-  return out;
-}
-
-std::string rtrim(std::string s) {
-  s.erase(s.find_last_not_of(' ') + 1);
-  return s;
 }
 
 using Env = std::map<std::string, std::optional<std::string>>;
@@ -205,31 +186,15 @@ VtermSession::~VtermSession() {
     while (helper > 0 && ::waitpid(helper, &st, 0) < 0 && errno == EINTR) {
     }
   }
-  if (vt_ != nullptr) vterm_free(vt_);
 }
 
 void VtermSession::start(const StartOptions& options) {
-  if (vt_ != nullptr) throw std::logic_error("a session runs one program");
+  if (screen_) throw std::logic_error("a session runs one program");
   if (options.argv.empty()) throw std::invalid_argument("no program to run");
   Env env = build_env(options.env);
   bool utf8 = locale_is_utf8(env);
-
-  vt_ = vterm_new(options.rows, options.cols);
-  vterm_set_utf8(vt_, utf8);
-  utf8_ = utf8;
-  vterm_output_set_callback(vt_, &VtermSession::on_output, this);
-  screen_ = vterm_obtain_screen(vt_);
-  vterm_screen_enable_altscreen(screen_, 1);
-  static const VTermScreenCallbacks callbacks = [] {
-    VTermScreenCallbacks cb{};
-    cb.damage = &VtermSession::on_damage;
-    cb.settermprop = &VtermSession::on_settermprop;
-    cb.sb_pushline = &VtermSession::on_pushline;
-    return cb;
-  }();
-  vterm_screen_set_callbacks(screen_, &callbacks, this);
-  vterm_screen_reset(screen_, 1);
-  prop_changes_.clear();  // the reset's own settings are no program's doing
+  screen_.emplace(options.rows, options.cols, utf8);
+  screen_->on_reply([this](const char* s, size_t len) { to_program_.append(s, len); });
 
   open_terminal(options, utf8);
   StartOptions resolved = options;
@@ -391,149 +356,8 @@ void VtermSession::feed(const char* data, size_t len) {
   Chunk chunk{log_.size(), Clock::now()};
   chunks_.push_back(chunk);
   log_.append(data, len);
-  feeding_offset_ = chunk.offset;
-  feeding_at_ = chunk.at;
-  track_cursor(data, len, chunk.offset, chunk.at);
-  // libvterm 0.1.4 shows a UTF-8 character split between two writes as
-  // replacement characters, so the end of an unfinished one waits.
-  std::string shown = utf8_held_ + expand_repeats(data, len);
-  utf8_held_.clear();
-  if (utf8_) {
-    size_t start = shown.size(), continuation = 0;
-    while (start > 0 && continuation < 3 && ((unsigned char)shown[start - 1] & 0xC0) == 0x80) {
-      --start;
-      ++continuation;
-    }
-    if (start > 0) {
-      unsigned char lead = (unsigned char)shown[start - 1];
-      size_t need = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
-      if (need > 1 && continuation + 1 < need) {
-        utf8_held_ = shown.substr(start - 1);
-        shown.resize(start - 1);
-      }
-    }
-  }
-  vterm_input_write(vt_, shown.data(), shown.size());
-  vterm_screen_flush_damage(screen_);
+  screen_->feed(std::string_view(data, len), chunk.offset, chunk.at);
   flush_input();  // answers to queries go back at once
-}
-
-std::string VtermSession::expand_repeats(const char* data, size_t len) {
-  std::string out;
-  out.reserve(len);
-  for (size_t i = 0; i < len; ++i) {
-    unsigned char c = (unsigned char)data[i];
-    switch (rep_parse_) {
-      case Parse::kGround:
-        if (c == 0x1B) {
-          rep_parse_ = Parse::kEscape;
-          rep_held_.assign(1, char(c));
-          continue;
-        }
-        if (c >= 0x20 && c != 0x7F) {
-          if (!utf8_ || c < 0x80 || c >= 0xC0) last_char_.clear();
-          last_char_ += char(c);  // UTF-8 continuation bytes join their character
-        }
-        out += char(c);
-        continue;
-      case Parse::kEscape:
-        rep_held_ += char(c);
-        if (c == '[') {
-          rep_parse_ = Parse::kCsi;
-          continue;
-        }
-        rep_parse_ = (c == ']' || c == 'P' || c == 'X' || c == '^' || c == '_') ? Parse::kString
-                                                                                : Parse::kGround;
-        if (c >= 0x20 && c < 0x30) {
-          rep_parse_ = Parse::kEscape;  // an intermediate: the final byte follows
-          continue;
-        }
-        out += rep_held_;
-        continue;
-      case Parse::kCsi:
-        rep_held_ += char(c);
-        if (c < 0x40 || c >= 0x7F) continue;  // parameters, intermediates, C0 controls
-        rep_parse_ = Parse::kGround;
-        if (c == 'b' && rep_held_.find_first_not_of("0123456789", 2) == rep_held_.size() - 1) {
-          long n = rep_held_.size() > 3 ? std::atol(rep_held_.c_str() + 2) : 1;
-          for (long k = 0; k < std::min(n, 65535L); ++k) out += last_char_;
-        } else {
-          out += rep_held_;
-        }
-        continue;
-      case Parse::kString:
-        out += char(c);
-        if (c == 0x07) rep_parse_ = Parse::kGround;
-        if (c == 0x1B) {
-          rep_parse_ = Parse::kEscape;  // ST, or a new sequence ending the string
-          rep_held_.assign(1, char(c));
-          out.pop_back();
-        }
-        continue;
-    }
-  }
-  return out;
-}
-
-void VtermSession::track_cursor(const char* data, size_t len, size_t offset, Clock::time_point at) {
-  for (size_t i = 0; i < len; ++i) {
-    unsigned char c = (unsigned char)data[i];
-    switch (parse_) {
-      case Parse::kGround:
-        if (c == 0x1B) parse_ = Parse::kEscape;
-        break;
-      case Parse::kEscape:
-        parse_ = Parse::kGround;
-        if (c == '[') {
-          parse_ = Parse::kCsi;
-          csi_params_.clear();
-        } else if (c == ']' || c == 'P' || c == 'X' || c == '^' || c == '_') {
-          parse_ = Parse::kString;
-        } else if (c == 'c') {  // RIS shows the cursor again
-          cursor_visible_ = true;
-          prop_changes_.push_back({VTERM_PROP_CURSORVISIBLE, 1, offset + i, at});
-        } else if (c == 0x1B) {
-          parse_ = Parse::kEscape;
-        }
-        break;
-      case Parse::kCsi:
-        if (c == 0x1B) {
-          parse_ = Parse::kEscape;
-        } else if (c >= 0x20 && c < 0x40) {
-          csi_params_ += char(c);
-        } else if (c >= 0x40 && c < 0x7F) {
-          handle_csi(char(c), offset + i, at);
-          parse_ = Parse::kGround;
-        }  // C0 controls act inside a sequence without ending it
-        break;
-      case Parse::kString:  // up to BEL or ST (ESC \)
-        if (c == 0x07) parse_ = Parse::kGround;
-        if (c == 0x1B) parse_ = Parse::kEscape;
-        break;
-    }
-  }
-}
-
-void VtermSession::handle_csi(char final, size_t offset, Clock::time_point at) {
-  bool show;
-  if ((final == 'h' || final == 'l') && csi_params_.rfind("?", 0) == 0) {
-    bool names_25 = false;
-    size_t start = 1;
-    while (start <= csi_params_.size()) {
-      size_t end = csi_params_.find(';', start);
-      if (end == std::string::npos) end = csi_params_.size();
-      names_25 |= csi_params_.compare(start, end - start, "25") == 0;
-      start = end + 1;
-    }
-    if (!names_25) return;
-    show = final == 'h';
-  } else if (final == 'p' && csi_params_ == "!") {  // DECSTR
-    show = true;
-  } else {
-    return;
-  }
-  cursor_visible_ = show;
-  prop_changes_.push_back({VTERM_PROP_CURSORVISIBLE, show ? 1 : 0, offset, at});
 }
 
 void VtermSession::flush_input() {
@@ -674,8 +498,7 @@ void VtermSession::send(const std::string& bytes) {
 }
 
 void VtermSession::scribble(const std::string& bytes) {
-  vterm_input_write(vt_, bytes.data(), bytes.size());
-  vterm_screen_flush_damage(screen_);
+  screen_->scribble(bytes);
 }
 
 void VtermSession::send_unread(const std::string& bytes) {
@@ -706,7 +529,7 @@ void VtermSession::stall(int ms) {
 
 void VtermSession::resize(int cols, int rows) {
   // The emulator first, so output drawn for the new size lands on it.
-  vterm_set_size(vt_, rows, cols);
+  screen_->resize(rows, cols);
   winsize size{};
   size.ws_col = (unsigned short)cols;
   size.ws_row = (unsigned short)rows;
@@ -757,97 +580,6 @@ void VtermSession::close_master() {
   to_program_.clear();
 }
 
-int VtermSession::cols() const {
-  int rows, cols;
-  vterm_get_size(vt_, &rows, &cols);
-  return cols;
-}
-
-int VtermSession::rows() const {
-  int rows, cols;
-  vterm_get_size(vt_, &rows, &cols);
-  return rows;
-}
-
-VTermScreenCell VtermSession::raw_cell(int col, int row) const {
-  VTermScreenCell c;
-  if (col < 1 || col > cols() || row < 1 || row > rows() ||
-      !vterm_screen_get_cell(screen_, VTermPos{row - 1, col - 1}, &c))
-    throw std::out_of_range("cell " + std::to_string(col) + "," + std::to_string(row));
-  return c;
-}
-
-std::string VtermSession::row_text(int row, bool trim) const {
-  if (row < 1 || row > rows()) throw std::out_of_range("row " + std::to_string(row));
-  std::string out;
-  for (int col = 1; col <= cols(); ++col) {
-    VTermScreenCell c = raw_cell(col, row);
-    out += cell_chars(c);
-    if (c.width == 2) ++col;
-  }
-  return trim ? rtrim(out) : out;
-}
-
-std::string VtermSession::screen_text() const {
-  std::string out;
-  for (int row = 1; row <= rows(); ++row) out += row_text(row) + (row < rows() ? "\n" : "");
-  return out;
-}
-
-bool VtermSession::screen_contains(const std::string& needle) const {
-  for (int row = 1; row <= rows(); ++row)
-    if (row_text(row, false).find(needle) != std::string::npos) return true;
-  return false;
-}
-
-Cell VtermSession::cell(int col, int row) const {
-  VTermScreenCell c = raw_cell(col, row);
-  Cell out;
-  out.ch = cell_chars(c);
-  out.fg = convert(c.fg);
-  out.bg = convert(c.bg);
-  out.bold = c.attrs.bold;
-  out.reverse = c.attrs.reverse;
-  out.width = c.width;
-  return out;
-}
-
-Color VtermSession::convert(const VTermColor& color) const {
-  const VTermState* state = vterm_obtain_state(vt_);
-  Color out;
-  VTermColor rgb = color;
-  vterm_state_convert_color_to_rgb(state, &rgb);
-  out.r = rgb.rgb.red;
-  out.g = rgb.rgb.green;
-  out.b = rgb.rgb.blue;
-  if (color.type & VTERM_COLOR_DEFAULT_MASK) return out;
-  if (VTERM_COLOR_IS_INDEXED(&color)) {
-    out.kind = Color::Kind::Indexed;
-    out.index = color.indexed.idx;
-    out.ansi = out.index < 16 ? out.index : -1;
-    return out;
-  }
-  out.kind = Color::Kind::Rgb;
-  for (int i = 0; i < 16 && out.ansi < 0; ++i) {
-    VTermColor entry;
-    vterm_state_get_palette_color(state, i, &entry);
-    vterm_state_convert_color_to_rgb(state, &entry);
-    if (vterm_color_is_equal(&entry, &rgb)) out.ansi = i;
-  }
-  return out;
-}
-
-Pos VtermSession::cursor() const {
-  VTermPos p;
-  vterm_state_get_cursorpos(vterm_obtain_state(vt_), &p);
-  return Pos{p.col + 1, p.row + 1};
-}
-
-bool VtermSession::ever_had(VTermProp prop, int value) const {
-  return std::any_of(prop_changes_.begin(), prop_changes_.end(),
-                     [&](const PropChange& c) { return c.prop == prop && c.value == value; });
-}
-
 Clock::time_point VtermSession::arrival(size_t offset) const {
   if (offset >= log_.size()) throw std::out_of_range("offset past the log");
   auto after = std::upper_bound(chunks_.begin(), chunks_.end(), offset,
@@ -868,43 +600,6 @@ std::optional<int> VtermSession::fd_flags_now() const {
   return flags;
 }
 
-int VtermSession::on_damage(VTermRect, void* user) {
-  static_cast<VtermSession*>(user)->damage_count_++;
-  return 1;
-}
-
-int VtermSession::on_settermprop(VTermProp prop, VTermValue* val, void* user) {
-  auto* self = static_cast<VtermSession*>(user);
-  int value = 0;
-  switch (vterm_get_prop_type(prop)) {
-    case VTERM_VALUETYPE_BOOL:
-      value = val->boolean;
-      break;
-    case VTERM_VALUETYPE_INT:
-      value = val->number;
-      break;
-    default:
-      break;
-  }
-  if (prop == VTERM_PROP_CURSORVISIBLE) return 1;  // followed from the bytes instead
-  if (prop == VTERM_PROP_ALTSCREEN) self->altscreen_ = value != 0;
-  if (prop == VTERM_PROP_MOUSE) self->mouse_mode_ = value;
-  if (prop == VTERM_PROP_TITLE) self->title_ = val->string != nullptr ? val->string : "";
-  self->prop_changes_.push_back({prop, value, self->feeding_offset_, self->feeding_at_});
-  return 1;  // 0 would make libvterm ignore the change
-}
-
-int VtermSession::on_pushline(int cols, const VTermScreenCell* cells, void* user) {
-  std::string line;
-  for (int col = 0; col < cols; ++col) line += cell_chars(cells[col]);
-  static_cast<VtermSession*>(user)->scrollback_.push_back(rtrim(line));
-  return 1;
-}
-
-void VtermSession::on_output(const char* s, size_t len, void* user) {
-  static_cast<VtermSession*>(user)->to_program_.append(s, len);
-}
-
 std::string not_restored(const VtermSession& s) {
   std::string out;
   if (s.altscreen()) out += "still on the alternate screen\n";
@@ -923,56 +618,6 @@ std::string not_restored(const VtermSession& s) {
     std::snprintf(text, sizeof text, "open-file flags 0%o -> 0%o\n", unsigned(s.fd_flags_before()),
                   unsigned(flags.value_or(-1)));
     out += text;
-  }
-  return out;
-}
-
-TempDir::TempDir() {
-  path_ = std::filesystem::temp_directory_path().string() + "/quox2-e2e-XXXXXX";
-  if (::mkdtemp(path_.data()) == nullptr) throw sys_error("mkdtemp");
-}
-
-TempDir::~TempDir() {
-  std::error_code ignored;
-  std::filesystem::permissions(path_, std::filesystem::perms::owner_all,
-                               std::filesystem::perm_options::add, ignored);
-  std::filesystem::remove_all(path_, ignored);
-}
-
-void TempDir::write(const std::string& name, const std::string& bytes) const {
-  std::ofstream out(file(name), std::ios::binary);
-  out << bytes;
-  if (!out.flush()) throw std::runtime_error("cannot write " + file(name));
-}
-
-std::string strip_escapes(const std::string& bytes) {
-  std::string out;
-  size_t i = 0;
-  auto skip_string = [&] {  // OSC, DCS, PM, APC: up to BEL or ST
-    while (i < bytes.size() && bytes[i] != '\a' &&
-           !(bytes[i] == '\x1b' && i + 1 < bytes.size() && bytes[i + 1] == '\\'))
-      ++i;
-    i += (i < bytes.size() && bytes[i] == '\a') ? 1 : 2;
-  };
-  while (i < bytes.size()) {
-    if (bytes[i] != '\x1b') {
-      out += bytes[i++];
-      continue;
-    }
-    ++i;
-    if (i >= bytes.size()) break;
-    char kind = bytes[i++];
-    if (kind == '[') {
-      while (i < bytes.size() && (unsigned char)bytes[i] >= 0x20 && (unsigned char)bytes[i] < 0x40)
-        ++i;
-      ++i;  // the final byte
-    } else if (kind == ']' || kind == 'P' || kind == '^' || kind == '_') {
-      skip_string();
-    } else if ((unsigned char)kind >= 0x20 && (unsigned char)kind < 0x30) {
-      while (i < bytes.size() && (unsigned char)bytes[i] >= 0x20 && (unsigned char)bytes[i] < 0x30)
-        ++i;
-      ++i;  // ESC ( B and the like: intermediates, then one final byte
-    }
   }
   return out;
 }
@@ -1033,26 +678,4 @@ std::string termios_diff(const termios& before, const termios& after) {
   return out;
 }
 
-std::string to_string(const Color& color) {
-  switch (color.kind) {
-    case Color::Kind::Default:
-      return "default";
-    case Color::Kind::Indexed:
-      return "index " + std::to_string(color.index);
-    case Color::Kind::Rgb:
-      break;
-  }
-  return "rgb(" + std::to_string(color.r) + "," + std::to_string(color.g) + "," +
-         std::to_string(color.b) + ")" +
-         (color.ansi >= 0 ? " = ansi " + std::to_string(color.ansi) : "");
-}
-
-void PrintTo(const Pos& pos, std::ostream* os) {
-  *os << "(col " << pos.col << ", row " << pos.row << ")";
-}
-
-void PrintTo(const Color& color, std::ostream* os) {
-  *os << to_string(color);
-}
-
-}  // namespace e2e
+}  // namespace testkit

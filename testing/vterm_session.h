@@ -1,12 +1,13 @@
 // A program in a pseudo-terminal, watched through a real terminal emulator
-// (libvterm) on the master side: the end-to-end tests type into it and read
-// back the emulator's cells, cursor and modes, the raw bytes and when they came.
+// (testing/emulator.h) on the master side: the end-to-end tests and the
+// benchmarks type into it and read back the emulator's cells, cursor and
+// modes, the raw bytes and when they came; the job control of a shell, a
+// terminal that stops reading, and the program's end.
 #pragma once
 
 #include <sys/resource.h>
 #include <sys/types.h>
 #include <termios.h>
-#include <vterm.h>
 
 #include <chrono>
 #include <cstddef>
@@ -18,46 +19,15 @@
 #include <string>
 #include <vector>
 
-namespace e2e {
+#include "testing/emulator.h"
 
-using Clock = std::chrono::steady_clock;
+namespace testkit {
 
 // Generous enough that a slow or loaded machine never fails a test.
 inline constexpr int kDefaultTimeoutMs = 5000;
 
-struct Color {
-  enum class Kind { Default, Indexed, Rgb };
-  Kind kind = Kind::Default;
-  int index = -1;               // palette index 0-255 when kind is Indexed
-  uint8_t r = 0, g = 0, b = 0;  // as the emulator would paint it
-  int ansi = -1;                // 0-15 when it is one of the 16 ANSI colours, else -1
-};
-
-struct Cell {
-  std::string ch = " ";  // UTF-8; a blank for a cell never written
-  Color fg, bg;
-  bool bold = false;
-  bool reverse = false;
-  int width = 1;
-};
-
-struct Pos {
-  int col = 1, row = 1;  // 1-based
-  bool operator==(const Pos&) const = default;
-};
-
 struct Chunk {
   size_t offset;  // where it starts in log()
-  Clock::time_point at;
-};
-
-// A change of a terminal property (cursor visibility, alternate screen,
-// mouse mode, ...), with the log offset of the chunk that carried it (of the
-// sequence itself for the cursor's visibility).
-struct PropChange {
-  VTermProp prop;
-  int value;  // the boolean or number; 0 for strings
-  size_t offset;
   Clock::time_point at;
 };
 
@@ -143,24 +113,25 @@ class VtermSession {
   std::optional<long> wakeups() const;
   void close_master();  // the terminal goes away: a hang-up
 
-  // The screen as the emulator shows it; rows and columns from 1.
-  int cols() const;
-  int rows() const;
-  std::string row_text(int row, bool trim = true) const;
-  std::string screen_text() const;  // all rows, trimmed, joined by '\n'
-  bool screen_contains(const std::string& needle) const;
-  Cell cell(int col, int row) const;
-  Pos cursor() const;
+  // The screen as the emulator shows it (Emulator has the details).
+  const Emulator& screen() const { return *screen_; }
+  int cols() const { return screen_->cols(); }
+  int rows() const { return screen_->rows(); }
+  std::string row_text(int row, bool trim = true) const { return screen_->row_text(row, trim); }
+  std::string screen_text() const { return screen_->screen_text(); }
+  bool screen_contains(const std::string& needle) const { return screen_->screen_contains(needle); }
+  Cell cell(int col, int row) const { return screen_->cell(col, row); }
+  Pos cursor() const { return screen_->cursor(); }
   // As xterm has it: set only by DECTCEM (and reset), kept across a
   // restored cursor and the switch back from the alternate screen.
-  bool cursor_visible() const { return cursor_visible_; }
-  bool altscreen() const { return altscreen_; }
-  int mouse_mode() const { return mouse_mode_; }  // VTERM_PROP_MOUSE_*
-  const std::string& title() const { return title_; }
-  const std::vector<std::string>& scrollback() const { return scrollback_; }
-  const std::vector<PropChange>& prop_changes() const { return prop_changes_; }
-  bool ever_had(VTermProp prop, int value) const;
-  size_t damage_count() const { return damage_count_; }
+  bool cursor_visible() const { return screen_->cursor_visible(); }
+  bool altscreen() const { return screen_->altscreen(); }
+  int mouse_mode() const { return screen_->mouse_mode(); }  // VTERM_PROP_MOUSE_*
+  const std::string& title() const { return screen_->title(); }
+  const std::vector<std::string>& scrollback() const { return screen_->scrollback(); }
+  const std::vector<PropChange>& prop_changes() const { return screen_->prop_changes(); }
+  bool ever_had(VTermProp prop, int value) const { return screen_->ever_had(prop, value); }
+  size_t damage_count() const { return screen_->damage_count(); }
 
   // Everything the program wrote, and when each piece arrived.
   const std::string& log() const { return log_; }
@@ -183,26 +154,16 @@ class VtermSession {
   std::optional<int> exit_status() const { return status_; }
 
  private:
-  static int on_damage(VTermRect rect, void* user);
-  static int on_settermprop(VTermProp prop, VTermValue* val, void* user);
-  static int on_pushline(int cols, const VTermScreenCell* cells, void* user);
-  static void on_output(const char* s, size_t len, void* user);
-
   void open_terminal(const StartOptions& options, bool utf8);
   void spawn(const StartOptions& options);
   void record_status(int status, const struct rusage& usage);
   bool step(Clock::time_point deadline);
   bool drain();
   void feed(const char* data, size_t len);
-  void track_cursor(const char* data, size_t len, size_t offset, Clock::time_point at);
-  void handle_csi(char final, size_t offset, Clock::time_point at);
   void flush_input();
   bool reap();
-  Color convert(const VTermColor& color) const;
-  VTermScreenCell raw_cell(int col, int row) const;  // throws outside the screen
 
-  VTerm* vt_ = nullptr;
-  VTermScreen* screen_ = nullptr;
+  std::optional<Emulator> screen_;  // made by start(), for the terminal's size and character set
   int master_ = -1, slave_ = -1, pidfd_ = -1;
   int job_hold_ = -1;            // the job helpers live until this is closed
   pid_t helpers_[2] = {-1, -1};  // and these are they
@@ -216,31 +177,6 @@ class VtermSession {
   std::string log_;
   std::vector<Chunk> chunks_;
   std::string to_program_;  // typed bytes and emulator replies not yet written
-  size_t feeding_offset_ = 0;
-  Clock::time_point feeding_at_;
-
-  // libvterm brings the cursor's visibility back with a restored cursor
-  // (DECRC, leaving the alternate screen) where xterm does not, so it is
-  // followed here from the bytes, across chunk boundaries.
-  enum class Parse { kGround, kEscape, kCsi, kString } parse_ = Parse::kGround;
-  std::string csi_params_;
-  // libvterm 0.1.4 loses the character that follows a repeat (REP, CSI n b)
-  // ending in the last column, so repeats are spelled out before it sees
-  // them, as xterm shows them.
-  std::string expand_repeats(const char* data, size_t len);
-  Parse rep_parse_ = Parse::kGround;
-  std::string rep_held_;   // an escape sequence not yet passed on
-  std::string utf8_held_;  // a character cut by the end of a read, for the next one
-  std::string last_char_;  // the last graphic character, for REP
-  bool utf8_ = true;
-
-  bool cursor_visible_ = true;
-  bool altscreen_ = false;
-  int mouse_mode_ = VTERM_PROP_MOUSE_NONE;
-  std::string title_;
-  std::vector<std::string> scrollback_;
-  std::vector<PropChange> prop_changes_;
-  size_t damage_count_ = 0;
 
   termios termios_before_{};
   int fd_flags_before_ = 0;
@@ -251,33 +187,8 @@ class VtermSession {
 // screen, mouse reporting. Empty when all of it is back.
 std::string not_restored(const VtermSession& s);
 
-// A directory of its own for one test, removed with all it holds.
-class TempDir {
- public:
-  TempDir();
-  ~TempDir();
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const std::string& path() const { return path_; }
-  std::string file(const std::string& name) const { return path_ + "/" + name; }
-  void write(const std::string& name, const std::string& bytes) const;
-
- private:
-  std::string path_;
-};
-
-// The bytes with escape sequences (CSI, OSC, charset and other two-byte
-// forms) taken out: what plain output shows of them.
-std::string strip_escapes(const std::string& bytes);
-
 // The differences between two terminal modes in the flags and control
 // characters that matter to a program's user; empty when they agree.
 std::string termios_diff(const termios& before, const termios& after);
 
-std::string to_string(const Color& color);
-
-// Readable values in test failure messages.
-void PrintTo(const Pos& pos, std::ostream* os);
-void PrintTo(const Color& color, std::ostream* os);
-
-}  // namespace e2e
+}  // namespace testkit

@@ -12,25 +12,14 @@
 #include "platform/glyphs.h"
 
 DataFolder::DataFolder() {
-  char pattern[] = "/tmp/quox2-test-XXXXXX";
-  if (mkdtemp(pattern) == nullptr) throw std::runtime_error("mkdtemp failed");
-  path_ = pattern;
   char here[4096];
   if (getcwd(here, sizeof here) == nullptr) throw std::runtime_error("getcwd failed");
   previous_ = here;
-  if (chdir(path_.c_str()) != 0) throw std::runtime_error("chdir failed");
+  if (chdir(path().c_str()) != 0) throw std::runtime_error("chdir failed");
 }
 
 DataFolder::~DataFolder() {
   if (chdir(previous_.c_str()) != 0) std::perror("chdir");
-  std::string file = path_ + "/QUOX02.DAT";
-  std::remove(file.c_str());
-  rmdir(path_.c_str());
-}
-
-void DataFolder::write(const std::string& bytes) const {
-  std::ofstream out(path_ + "/QUOX02.DAT", std::ios::binary);
-  out << bytes;
 }
 
 std::string data_file(const std::vector<std::vector<std::string>>& articles) {

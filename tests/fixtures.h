@@ -5,17 +5,19 @@
 #include <string>
 #include <vector>
 
+#include "testing/temp_dir.h"
+
 // A fresh temporary folder made the current directory for the test's life.
 class DataFolder {
  public:
   DataFolder();
   ~DataFolder();
   // Writes QUOX02.DAT with exactly these bytes.
-  void write(const std::string& bytes) const;
-  const std::string& path() const { return path_; }
+  void write(const std::string& bytes) const { folder_.write("QUOX02.DAT", bytes); }
+  const std::string& path() const { return folder_.path(); }
 
  private:
-  std::string path_;
+  testkit::TempDir folder_{"quox2-test-"};
   std::string previous_;
 };
 

@@ -12,12 +12,13 @@
 #include <regex>
 #include <string>
 
-#include "fuzz/shown_screen.h"
 #include "platform/console.h"
 #include "platform/console_model.h"
 #include "platform/glyphs.h"
 #include "platform/terminal.h"
 #include "screens/images.h"
+#include "testing/emulator.h"
+#include "testing/vga.h"
 
 namespace {
 
@@ -40,33 +41,11 @@ const Terminal kTerminals[] = {
     {"vt100_no_colour", "vt100", false, 26, 81},
 };
 
-// The VGA palette, and the fixed 256-colour entry nearest to each colour.
-const int kVga[16][3] = {
-    {0x00, 0x00, 0x00}, {0x00, 0x00, 0xAA}, {0x00, 0xAA, 0x00}, {0x00, 0xAA, 0xAA},
-    {0xAA, 0x00, 0x00}, {0xAA, 0x00, 0xAA}, {0xAA, 0x55, 0x00}, {0xAA, 0xAA, 0xAA},
-    {0x55, 0x55, 0x55}, {0x55, 0x55, 0xFF}, {0x55, 0xFF, 0x55}, {0x55, 0xFF, 0xFF},
-    {0xFF, 0x55, 0x55}, {0xFF, 0x55, 0xFF}, {0xFF, 0xFF, 0x55}, {0xFF, 0xFF, 0xFF}};
-
-int nearest_fixed_colour(const int want[3]) {
-  const int kLevels[6] = {0, 95, 135, 175, 215, 255};
-  int best = 16, best_distance = 1 << 30;
-  for (int index = 16; index < 256; index++) {
-    int rgb[3];
-    if (index >= 232) {
-      rgb[0] = rgb[1] = rgb[2] = 8 + 10 * (index - 232);
-    } else {
-      int cube = index - 16;
-      rgb[0] = kLevels[cube / 36], rgb[1] = kLevels[cube / 6 % 6], rgb[2] = kLevels[cube % 6];
-    }
-    int distance = 0;
-    for (int i = 0; i < 3; i++) distance += (rgb[i] - want[i]) * (rgb[i] - want[i]);
-    if (distance < best_distance) best = index, best_distance = distance;
-  }
-  return best;
-}
-
-// PC colour order (blue is 1, red 4) against ANSI's (red is 1, blue 4).
-const int kAnsiOfPc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+// What the emulator shows; the colours it should show for the PC's.
+using ShownScreen = testkit::Emulator;
+using testkit::kAnsiOfPc;
+using testkit::palette_index;
+using testkit::vga_fixed_colour;
 
 class Writer : public ::testing::TestWithParam<Terminal> {
  protected:
@@ -76,7 +55,7 @@ class Writer : public ::testing::TestWithParam<Terminal> {
     ASSERT_TRUE(terminfo_load(t.term, fileno(null_))) << t.term;
     caps_ = caps_from_terminfo(t.utf8, t.rows, t.cols, true);
     writer_reset(writer_, caps_);
-    shown_ = std::make_unique<ShownScreen>(t.utf8, t.rows, t.cols);
+    shown_ = std::make_unique<ShownScreen>(t.rows, t.cols, t.utf8);
     shown_->feed(terminal_string("enacs"));
     console_reset();
   }
@@ -99,15 +78,16 @@ class Writer : public ::testing::TestWithParam<Terminal> {
     int wrong = 0;
     for (int row = 0; row < t.rows && wrong < 5; row++)
       for (int col = 0; col < t.cols && wrong < 5; col++) {
-        ShownCell s = shown_->cell(col + 1, row + 1);
+        testkit::Cell s = shown_->cell(col + 1, row + 1);
         int y = row - top, x = col - left;
         std::string where =
             when + " at terminal (" + std::to_string(col + 1) + "," + std::to_string(row + 1) + ")";
         if (y < 0 || y >= SCREEN_ROWS || x < 0 || x >= SCREEN_COLS) {
-          bool blank = s.glyph == U' ' && s.fg == -1 && s.bg == -1 && !s.reverse;
+          bool blank = s.glyph == U' ' && palette_index(s.fg) == -1 && palette_index(s.bg) == -1 &&
+                       !s.reverse;
           EXPECT_TRUE(blank) << where << ": outside the screen, U+" << std::hex << int(s.glyph)
-                             << std::dec << " fg " << s.fg << " bg " << s.bg << " reverse "
-                             << s.reverse;
+                             << std::dec << " fg " << palette_index(s.fg) << " bg "
+                             << palette_index(s.bg) << " reverse " << s.reverse;
           wrong += !blank;
           continue;
         }
@@ -115,21 +95,21 @@ class Writer : public ::testing::TestWithParam<Terminal> {
       }
     if (console.cursor_type != _NOCURSOR) {
       EXPECT_TRUE(shown_->cursor_visible()) << when;
-      EXPECT_EQ(shown_->cursor_col(), left + console.cursor_x) << when;
-      EXPECT_EQ(shown_->cursor_row(), top + console.cursor_y) << when;
+      EXPECT_EQ(shown_->cursor().col, left + console.cursor_x) << when;
+      EXPECT_EQ(shown_->cursor().row, top + console.cursor_y) << when;
     } else if (!caps_.civis.empty()) {
       EXPECT_FALSE(shown_->cursor_visible()) << when;
     }
   }
 
-  bool cell_matches(int x, int y, const ShownCell& s, const std::string& where) {
+  bool cell_matches(int x, int y, const testkit::Cell& s, const std::string& where) {
     const unsigned char* c = &console.cells[cell_offset(x + 1, y + 1)];
     int fg = c[1] & 0x0F, bg = (c[1] >> 4) & 0x07;
     int want_fg = -1, want_bg = -1;
     bool want_bold = false, want_reverse = false;
     if (caps_.colours >= 256) {
-      want_fg = nearest_fixed_colour(kVga[fg]);
-      want_bg = nearest_fixed_colour(kVga[bg]);
+      want_fg = vga_fixed_colour(fg);
+      want_bg = vga_fixed_colour(bg);
     } else if (caps_.colours >= 8) {
       want_fg = kAnsiOfPc[fg & 7];
       want_bg = kAnsiOfPc[bg];
@@ -140,11 +120,12 @@ class Writer : public ::testing::TestWithParam<Terminal> {
     }
     bool glyph_ok = caps_.utf8 ? s.glyph == cp437_unicode[c[0]]
                                : (s.glyph == U' ') == (c[0] == 0x00 || c[0] == ' ' || c[0] == 0xFF);
-    bool ok = glyph_ok && s.width == 1 && s.fg == want_fg && s.bg == want_bg &&
-              s.bold == want_bold && s.reverse == want_reverse;
+    bool ok = glyph_ok && s.width == 1 && palette_index(s.fg) == want_fg &&
+              palette_index(s.bg) == want_bg && s.bold == want_bold && s.reverse == want_reverse;
     EXPECT_TRUE(ok) << where << ": byte " << int(c[0]) << " attribute " << int(c[1]) << "; shown U+"
-                    << std::hex << int(s.glyph) << std::dec << " fg " << s.fg << " bg " << s.bg
-                    << " bold " << s.bold << " reverse " << s.reverse;
+                    << std::hex << int(s.glyph) << std::dec << " fg " << palette_index(s.fg)
+                    << " bg " << palette_index(s.bg) << " bold " << s.bold << " reverse "
+                    << s.reverse;
     return ok;
   }
 
@@ -292,7 +273,7 @@ TEST_P(Writer, ASmallTerminalGetsANotice) {
   TerminalCaps small = caps_;
   small.rows = 24;
   writer_reset(writer_, small);
-  shown_ = std::make_unique<ShownScreen>(t.utf8, t.rows, t.cols);
+  shown_ = std::make_unique<ShownScreen>(t.rows, t.cols, t.utf8);
   frame();
   // The notice's lines, each centred, the block in the middle rows.
   std::vector<std::string> want = notice_lines(t.cols, 24);

@@ -1,17 +1,31 @@
-// What the end-to-end test files share to state their cases: a case prints
-// by its name in failure messages, and a shell script can be the program
-// run. Included into each file's own unnamed namespace of e2e.
+// What the end-to-end test files share: the session and the rest of
+// testing/, a case that prints and names its test by its name, how quox2 is
+// started and how its screens are told apart, whole-screen snapshots, and a
+// shell script as the program run. Included into each file's own unnamed
+// namespace of e2e.
 #pragma once
 
+#include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 
+#include <cstdio>
+#include <cstring>
 #include <ostream>
 #include <string>
+#include <vector>
 
-#include "tests/e2e/vterm_session.h"
+#include "testing/escapes.h"
+#include "testing/temp_dir.h"
+#include "testing/vterm_session.h"
 
 namespace e2e {
+
+using namespace testkit;
+
 namespace {
+
+const std::string kIssueDir = std::string(QUOX2_SOURCE_DIR) + "/issue";
 
 template <typename Case>
 requires requires(const Case& c) {
@@ -19,6 +33,93 @@ requires requires(const Case& c) {
 }
 void PrintTo(const Case& c, std::ostream* os) {
   *os << c.name;
+}
+
+// The name of a parameterised test: its case's `name`.
+struct CaseName {
+  template <typename Case>
+  std::string operator()(const testing::TestParamInfo<Case>& info) const {
+    return std::string(info.param.name);
+  }
+};
+
+// quox2 started in `dir` with `args`.
+inline StartOptions quox2(const std::string& dir = kIssueDir, std::vector<std::string> args = {}) {
+  StartOptions o;
+  o.argv = {QUOX2_BINARY};
+  o.argv.insert(o.argv.end(), args.begin(), args.end());
+  o.cwd = dir;
+  return o;
+}
+
+// The screens by their status rows, which no article text can imitate, on
+// the 80 x 25 screen whose top row is row0 + 1.
+inline bool status_has(const VtermSession& s, const char* text, int row0 = 0) {
+  return s.rows() >= row0 + 25 && s.row_text(row0 + 25).find(text) != std::string::npos;
+}
+inline bool in_menu(const VtermSession& s, int row0 = 0) {
+  return status_has(s, "mouse:", row0);
+}
+inline bool in_viewer(const VtermSession& s, int row0 = 0) {
+  return status_has(s, "to advance line", row0);
+}
+
+// The viewer's "line <bottom>", or -1.
+inline int bottom_line(const VtermSession& s) {
+  std::string status = s.row_text(25);
+  size_t at = status.find("- line");
+  int line = -1;
+  if (at == std::string::npos || std::sscanf(status.c_str() + at, "- line %d", &line) != 1)
+    return -1;
+  return line;
+}
+
+// The row of the menu's list (17 to 23) drawn brighter than all the others,
+// or 0; on the 80 x 25 screen at (origin_col + 1, origin_row + 1).
+inline int highlighted_row(const VtermSession& s, int origin_row = 0, int origin_col = 0) {
+  auto light = [&](int row) {
+    Color c = s.cell(origin_col + 5, origin_row + row).fg;
+    return c.r + c.g + c.b;
+  };
+  for (int row = 17; row <= 23; row++) {
+    bool brightest = true;
+    for (int other = 17; other <= 23; other++)
+      brightest &= other == row || light(other) < light(row);
+    if (brightest) return row;
+  }
+  return 0;
+}
+
+// One cell's character and colours, bold and reverse, as comparable text.
+inline std::string cell_text(const Cell& c) {
+  return c.ch + "/" + to_string(c.fg) + "/" + to_string(c.bg) + (c.bold ? "/b" : "") +
+         (c.reverse ? "/r" : "");
+}
+
+// Every cell of the terminal, as one comparable text per row.
+inline std::vector<std::string> snapshot(const VtermSession& s) {
+  std::vector<std::string> rows;
+  for (int row = 1; row <= s.rows(); row++) {
+    std::string text;
+    for (int col = 1; col <= s.cols(); col++) text += cell_text(s.cell(col, row)) + "|";
+    rows.push_back(text);
+  }
+  return rows;
+}
+
+// The 80 x 25 cells whose top left corner is (col0 + 1, row0 + 1), one text each.
+inline std::vector<std::string> screen_cells(const VtermSession& s, int col0 = 0, int row0 = 0) {
+  std::vector<std::string> cells;
+  for (int row = 1; row <= 25; row++)
+    for (int col = 1; col <= 80; col++) cells.push_back(cell_text(s.cell(col0 + col, row0 + row)));
+  return cells;
+}
+
+// What the terminal shows of "\n": ONLCR makes it CR LF.
+inline std::string on_terminal(const std::string& text) {
+  std::string out;
+  for (char c : text) out += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  return out;
 }
 
 // What a terminal shows of a run that finds no QUOX02.DAT: the message, the
@@ -32,6 +133,13 @@ inline std::string missing_file_output(
     out += "quox2: the installed issue is in " + installed_dir + "; to read it: cd " +
            installed_dir + " && quox2\r\n";
   return out;
+}
+
+// A wait status in words, for failure messages.
+inline std::string describe(int status) {
+  if (WIFEXITED(status)) return "exit " + std::to_string(WEXITSTATUS(status));
+  if (WIFSIGNALED(status)) return std::string("signal ") + strsignal(WTERMSIG(status));
+  return "status " + std::to_string(status);
 }
 
 inline StartOptions shell(const std::string& script) {

@@ -14,74 +14,11 @@
 #include <vector>
 
 #include "tests/e2e/case_support.h"
-#include "tests/e2e/vterm_session.h"
 
 namespace e2e {
 namespace {
 
-const std::string kIssueDir = std::string(QUOX2_SOURCE_DIR) + "/issue";
 const std::string kMessage = "error! enable to open QUOX02.DAT.";
-
-StartOptions quox2(const std::string& dir, std::vector<std::string> args = {}) {
-  StartOptions o;
-  o.argv = {QUOX2_BINARY};
-  o.argv.insert(o.argv.end(), args.begin(), args.end());
-  o.cwd = dir;
-  return o;
-}
-
-bool in_menu(const VtermSession& s) {
-  return s.rows() >= 25 && s.row_text(25).find("mouse:") != std::string::npos;
-}
-bool in_viewer(const VtermSession& s) {
-  return s.rows() >= 25 && s.row_text(25).find("to advance line") != std::string::npos;
-}
-
-std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-// What the terminal shows of "\n": ONLCR makes it CR LF.
-std::string on_terminal(const std::string& text) {
-  std::string out;
-  for (char c : text) out += c == '\n' ? std::string("\r\n") : std::string(1, c);
-  return out;
-}
-
-// Every cell's character and colours, for comparing whole screens.
-std::vector<std::string> cells(const VtermSession& s) {
-  std::vector<std::string> out;
-  for (int row = 1; row <= s.rows(); row++)
-    for (int col = 1; col <= s.cols(); col++) {
-      Cell c = s.cell(col, row);
-      out.push_back(c.ch + "/" + to_string(c.fg) + "/" + to_string(c.bg));
-    }
-  return out;
-}
-
-// The highlighted row of the menu's list (17 to 23): the one drawn brightest.
-int highlighted_row(const VtermSession& s) {
-  int best = 0, best_light = -1;
-  for (int row = 17; row <= 23; row++) {
-    Color c = s.cell(5, row).fg;
-    int light = c.r + c.g + c.b;
-    if (light > best_light) best = row, best_light = light;
-  }
-  return best;
-}
-
-// The viewer's "line <bottom>", or -1.
-int bottom_line(const VtermSession& s) {
-  std::string status = s.row_text(25);
-  size_t at = status.find("- line");
-  int line = -1;
-  if (at == std::string::npos || std::sscanf(status.c_str() + at, "- line %d", &line) != 1)
-    return -1;
-  return line;
-}
 
 // ---------------------------------------------------------------------------
 // The program's last output ends inside a line: on a terminal one line end
@@ -131,7 +68,7 @@ INSTANTIATE_TEST_SUITE_P(FirstHour, LastOutput,
                          testing::Values(LastOutputCase{"help", {"/?"}, true, 0},
                                          LastOutputCase{"help_without_file", {"-?"}, false, 0},
                                          LastOutputCase{"missing_file", {}, false, 1}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         CaseName());
 
 // A reader whose installed issue exists names it on standard error, and
 // standard output still carries the message alone.
@@ -189,13 +126,13 @@ TEST(CtrlL, RepaintsEveryCell) {
       s.send("\x1b[B");
     }
     s.settle();
-    std::vector<std::string> before = cells(s);
+    std::vector<std::string> before = snapshot(s);
     // Something else draws on the terminal: the reader cannot know.
     s.scribble("\x1b[0m\x1b[2J\x1b[5;5Hsomebody else's text\x1b[44m\x1b[20;1H\x1b[K");
     s.pump(100);
-    ASSERT_NE(cells(s), before);
+    ASSERT_NE(snapshot(s), before);
     s.send("\x0c");
-    EXPECT_TRUE(s.wait_until([&] { return cells(s) == before; })) << s.screen_text();
+    EXPECT_TRUE(s.wait_until([&] { return snapshot(s) == before; })) << s.screen_text();
   }
   s.send("\x1b");  // Ctrl-L was no key: Esc leaves the viewer at once
   ASSERT_TRUE(s.wait_until([&] { return in_menu(s); }));
@@ -261,7 +198,7 @@ INSTANTIATE_TEST_SUITE_P(
                   25,
                   {"quox2 needs a terminal of at", "least 80 x 25; this one is",
                    "30 x 25. To leave: Ctrl-C, or", "Esc then y."}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    CaseName());
 
 // ---------------------------------------------------------------------------
 // The wheel does what the terminal does without mouse reporting: a notch is

@@ -15,21 +15,9 @@
 #include <string>
 
 #include "tests/e2e/robustness_helpers.h"
-#include "tests/e2e/vterm_session.h"
 
 namespace e2e {
 namespace {
-
-std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-bool in_menu(const VtermSession& s) {
-  return s.rows() >= 25 && s.row_text(25).find("mouse:") != std::string::npos;
-}
 
 // Compiles into dir/terminfo an entry `name`: xterm-256color with the
 // capability `capname` given the value `value` (as terminfo source).
@@ -154,7 +142,7 @@ INSTANTIATE_TEST_SUITE_P(Terminfo, UnsafeColourString,
                                          ColourCase{"setaf_strlen", "setaf", "\\E[3%p1%l%dm"},
                                          ColourCase{"setaf_second_parameter", "setaf",
                                                     "\\E[3%p2%dm"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         CaseName());
 
 struct CupCase {
   const char* name;
@@ -189,7 +177,7 @@ INSTANTIATE_TEST_SUITE_P(Terminfo, UnsafeCup,
                          testing::Values(CupCase{"cup_string", "\\E[%i%p1%s;%p2%sH"},
                                          CupCase{"cup_strlen", "\\E[%i%p1%l%d;%p2%dH"},
                                          CupCase{"cup_third_parameter", "\\E[%i%p1%d;%p3%dH"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         CaseName());
 
 }  // namespace
 }  // namespace e2e

@@ -19,29 +19,6 @@
 namespace e2e {
 namespace {
 
-StartOptions quox2(const std::string& dir = kIssueDir) {
-  StartOptions o;
-  o.argv = {QUOX2_BINARY};
-  o.cwd = dir;
-  return o;
-}
-
-bool in_menu(const VtermSession& s) {
-  return s.rows() >= 25 && s.row_text(25).find("mouse:") != std::string::npos;
-}
-bool in_viewer(const VtermSession& s) {
-  return s.rows() >= 25 && s.row_text(25).find("to advance line") != std::string::npos;
-}
-
-int bottom_line(const VtermSession& s) {
-  std::string status = s.row_text(25);
-  size_t at = status.find("- line");
-  int line = -1;
-  if (at == std::string::npos || std::sscanf(status.c_str() + at, "- line %d", &line) != 1)
-    return -1;
-  return line;
-}
-
 double seconds_since(Clock::time_point t) {
   return std::chrono::duration<double>(Clock::now() - t).count();
 }
@@ -228,7 +205,7 @@ INSTANTIATE_TEST_SUITE_P(
     Hardening, OutputModes,
     testing::Values(OutputModesCase{"ocrnl_olcuc", "ocrnl olcuc", OCRNL | OLCUC},
                     OutputModesCase{"onlret_onocr", "onlret onocr", ONLRET | ONOCR}),
-    [](const auto& info) { return std::string(info.param.name); });
+    CaseName());
 
 }  // namespace
 }  // namespace e2e

@@ -10,14 +10,17 @@
 #include <string>
 #include <vector>
 
-#include "tests/e2e/vterm_session.h"
+#include "testing/vga.h"
+#include "tests/e2e/case_support.h"
 
 namespace {
 
-using e2e::StartOptions;
+using e2e::in_menu;
+using e2e::in_viewer;
+using e2e::kIssueDir;
+using e2e::quox2;
 using e2e::VtermSession;
 
-const std::string kIssueDir = std::string(QUOX2_SOURCE_DIR) + "/issue";
 const std::string kDown = "\x1b[B", kUp = "\x1b[A", kPgDn = "\x1b[6~", kEnter = "\r";
 const std::string kTab = "\t", kEsc = "\x1b";
 
@@ -29,38 +32,19 @@ std::string release(int col, int row) {
 }
 
 // The PC colour number a cell shows: the terminal's 16 colours in ANSI
-// order, or the 256-colour entries the program uses for the VGA palette.
+// order, or the 256-colour entries nearest the VGA palette.
 int pc_colour(const e2e::Color& c) {
-  static const int pc_of_ansi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-  static const int cube[16] = {16,  19, 34, 37, 124, 127, 130, 248,
-                               240, 63, 83, 87, 203, 207, 227, 231};
-  if (c.index >= 0 && c.index < 16) return pc_of_ansi[c.index & 7] + (c.index & 8);
+  if (c.index >= 0 && c.index < 16) return testkit::kAnsiOfPc[c.index & 7] + (c.index & 8);
   for (int pc = 0; pc < 16; pc++)
-    if (c.index == cube[pc]) return pc;
+    if (c.index == testkit::vga_fixed_colour(pc)) return pc;
   return -1;
 }
 
-// Starts the reader in `folder` with `args`.
-StartOptions reader(std::vector<std::string> argv, const std::string& folder) {
-  StartOptions options;
-  options.argv = std::move(argv);
-  options.cwd = folder;
-  return options;
-}
-
 // The row of the list (17 to 23) drawn in white, or 0.
-int highlighted_row(const VtermSession& s, int origin_row = 0, int origin_col = 0) {
+int white_row(const VtermSession& s, int origin_row = 0, int origin_col = 0) {
   for (int row = 17; row <= 23; row++)
     if (pc_colour(s.cell(origin_col + 5, origin_row + row).fg) == 15) return row;
   return 0;
-}
-
-// The two screens by their status rows, which no article text can imitate.
-bool in_menu(const VtermSession& s) {
-  return s.row_text(25).find("mouse:") != std::string::npos;
-}
-bool in_viewer(const VtermSession& s) {
-  return s.row_text(25).find("to advance line") != std::string::npos;
 }
 
 void expect_restored(VtermSession& s) {
@@ -74,16 +58,16 @@ void expect_restored(VtermSession& s) {
 
 TEST(MenuSession, BrowseReadClickScrollSwitchAndLeave) {
   VtermSession s;
-  s.start(reader({QUOX2_BINARY}, kIssueDir));
+  s.start(quox2());
   ASSERT_TRUE(s.wait_until([&] { return s.row_text(25).find("mouse: yes") != std::string::npos; }))
       << s.screen_text();
   EXPECT_TRUE(s.altscreen());
   EXPECT_NE(s.mouse_mode(), VTERM_PROP_MOUSE_NONE);
-  EXPECT_EQ(highlighted_row(s), 17);
+  EXPECT_EQ(white_row(s), 17);
 
   // Keys: down twice, open, page down, back.
   s.send(kDown + kDown);
-  ASSERT_TRUE(s.wait_until([&] { return highlighted_row(s) == 19; })) << s.screen_text();
+  ASSERT_TRUE(s.wait_until([&] { return white_row(s) == 19; })) << s.screen_text();
   s.send(kEnter);
   ASSERT_TRUE(s.wait_until([&] { return in_viewer(s); })) << s.screen_text();
   s.send(kPgDn);  // from the first screen, one line: the first line of page 2
@@ -92,15 +76,13 @@ TEST(MenuSession, BrowseReadClickScrollSwitchAndLeave) {
            s.row_text(25).find("page   2 of") != std::string::npos;
   })) << s.row_text(25);
   s.send(kEsc);
-  ASSERT_TRUE(s.wait_until([&] { return in_menu(s) && highlighted_row(s) == 19; }))
-      << s.screen_text();
+  ASSERT_TRUE(s.wait_until([&] { return in_menu(s) && white_row(s) == 19; })) << s.screen_text();
 
   // A double click on row 21 opens entry 4 (element 2 + 2 rows).
   s.send(press(30, 21) + release(30, 21) + press(30, 21) + release(30, 21));
   ASSERT_TRUE(s.wait_until([&] { return in_viewer(s); })) << s.screen_text();
   s.send(kEnter);
-  ASSERT_TRUE(s.wait_until([&] { return in_menu(s) && highlighted_row(s) == 21; }))
-      << s.screen_text();
+  ASSERT_TRUE(s.wait_until([&] { return in_menu(s) && white_row(s) == 21; })) << s.screen_text();
 
   // Holding the button on the down arrow scrolls the list.
   std::string top_before = s.row_text(17);
@@ -111,7 +93,7 @@ TEST(MenuSession, BrowseReadClickScrollSwitchAndLeave) {
   ASSERT_TRUE(s.wait_until([&] { return s.row_text(17) != top_before; }, 10000)) << s.screen_text();
   s.send(release(79, 23));
   s.pump(200);
-  EXPECT_EQ(highlighted_row(s), 23);
+  EXPECT_EQ(white_row(s), 23);
 
   // Tab to the ansi screens and back: the list stays.
   std::string list_row = s.row_text(20);
@@ -153,7 +135,7 @@ TEST(MenuSession, TheViewerScrollsTheTextExactly) {
   ASSERT_GT(lines.size(), 40u);
   for (const char* mode : {"/ascii", "/ansi"}) {
     VtermSession s;
-    s.start(reader({QUOX2_BINARY, mode}, kIssueDir));
+    s.start(quox2(kIssueDir, {mode}));
     ASSERT_TRUE(s.wait_until([&] { return in_menu(s); })) << s.screen_text();
     s.send(kDown + kDown + kDown + kDown + kEnter);
     ASSERT_TRUE(s.wait_until([&] { return in_viewer(s); })) << s.screen_text();
@@ -190,7 +172,7 @@ TEST(MenuSession, TheViewerScrollsTheTextExactly) {
 
 TEST(MenuSession, AltXLeavesFromTheMenu) {
   VtermSession s;
-  s.start(reader({QUOX2_BINARY, "/ansi"}, kIssueDir));
+  s.start(quox2(kIssueDir, {"/ansi"}));
   ASSERT_TRUE(s.wait_until([&] { return in_menu(s); })) << s.screen_text();
   EXPECT_EQ(pc_colour(s.cell(1, 16).fg), 8);  // the ansi frame is dark grey
   s.send("\x1bx");
@@ -214,15 +196,25 @@ TEST(MenuSession, InsideTmux) {
       f);
   std::fclose(f);
   VtermSession s;
-  s.start(reader(
-      {"/usr/bin/tmux", "-L", socket, "-f", conf, "new-session", "-x", "80", "-y", "25",
-       std::string("cd '") + kIssueDir + "' && " + QUOX2_BINARY + "; echo status=$?; sleep 60"},
-      kIssueDir));
+  e2e::StartOptions in_tmux = quox2();
+  in_tmux.argv = {
+      "/usr/bin/tmux",
+      "-L",
+      socket,
+      "-f",
+      conf,
+      "new-session",
+      "-x",
+      "80",
+      "-y",
+      "25",
+      std::string("cd '") + kIssueDir + "' && " + QUOX2_BINARY + "; echo status=$?; sleep 60"};
+  s.start(in_tmux);
   ASSERT_TRUE(
       s.wait_until([&] { return s.row_text(25).find("mouse: yes") != std::string::npos; }, 10000))
       << s.screen_text();
   s.send(press(30, 20) + release(30, 20));
-  ASSERT_TRUE(s.wait_until([&] { return highlighted_row(s) == 20; })) << s.screen_text();
+  ASSERT_TRUE(s.wait_until([&] { return white_row(s) == 20; })) << s.screen_text();
   s.send(press(30, 20) + release(30, 20));  // the second click of a double click
   ASSERT_TRUE(s.wait_until([&] { return in_viewer(s); })) << s.screen_text();
   s.send(kEsc);

@@ -20,43 +20,12 @@
 #include <vector>
 
 #include "tests/e2e/robustness_helpers.h"
-#include "tests/e2e/vterm_session.h"
 
 namespace e2e {
 namespace {
 
-StartOptions quox2() {
-  StartOptions o;
-  o.argv = {QUOX2_BINARY};
-  o.cwd = kIssueDir;
-  return o;
-}
-
 double ms_since(Clock::time_point start) {
   return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-// The two screens by their status rows, which no article text can imitate.
-bool in_menu(const VtermSession& s) {
-  return s.rows() >= 25 && s.row_text(25).find("mouse:") != std::string::npos;
-}
-bool in_viewer(const VtermSession& s) {
-  return s.rows() >= 25 && s.row_text(25).find("to advance line") != std::string::npos;
-}
-
-// Every cell, characters and colours, as one comparable text per row.
-std::vector<std::string> snapshot(const VtermSession& s) {
-  std::vector<std::string> rows;
-  for (int row = 1; row <= s.rows(); row++) {
-    std::string text;
-    for (int col = 1; col <= s.cols(); col++) {
-      Cell c = s.cell(col, row);
-      text += c.ch + "/" + to_string(c.fg) + "/" + to_string(c.bg) + (c.bold ? "/b" : "") +
-              (c.reverse ? "/r" : "") + "|";
-    }
-    rows.push_back(text);
-  }
-  return rows;
 }
 
 enum class Place { kMenu, kViewer, kExitPrompt, kReveal };
@@ -159,8 +128,7 @@ TEST_P(SignalDelivered, RestoresTheTerminalAndEndsByTheSignalAtOnce) {
       << "terminfo padding written as text";
 }
 
-INSTANTIATE_TEST_SUITE_P(Faults, SignalDelivered, testing::ValuesIn(signal_cases()),
-                         [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Faults, SignalDelivered, testing::ValuesIn(signal_cases()), CaseName());
 
 // The same signals raised by the terminal's own keys (ISIG stays on).
 struct KeyCase {
@@ -185,7 +153,7 @@ TEST_P(SignalKeyTyped, TypedInTheMenuRestoresAndEndsByItsSignal) {
 INSTANTIATE_TEST_SUITE_P(Faults, SignalKeyTyped,
                          testing::Values(KeyCase{"ctrl_c", "\x03", SIGINT},
                                          KeyCase{"ctrl_backslash", "\x1c", SIGQUIT}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         CaseName());
 
 // The same inside a real multiplexer: after the signal, tmux reports the
 // pane back on its normal screen, without mouse reporting, cursor on.
@@ -237,7 +205,7 @@ INSTANTIATE_TEST_SUITE_P(Faults, SignalInTmux,
                                          SignalCase{"sighup_in_reveal", SIGHUP, Place::kReveal},
                                          SignalCase{"sigsegv_in_viewer", SIGSEGV, Place::kViewer},
                                          SignalCase{"sigabrt_in_menu", SIGABRT, Place::kMenu}),
-                         [](const auto& info) { return info.param.name; });
+                         CaseName());
 
 // ---------------------------------------------------------------------------
 // The terminal hangs up (pty master closed), also with SIGHUP blocked or
@@ -289,8 +257,7 @@ TEST_P(TerminalHangUp, EndsWithinASecondUsingNoCpu) {
   EXPECT_FALSE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << "a hang-up is no success";
 }
 
-INSTANTIATE_TEST_SUITE_P(Faults, TerminalHangUp, testing::ValuesIn(hang_up_cases()),
-                         [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Faults, TerminalHangUp, testing::ValuesIn(hang_up_cases()), CaseName());
 
 // ---------------------------------------------------------------------------
 // Started as a background job (reads get SIGTTIN, or EIO with it ignored):
@@ -349,7 +316,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(BackgroundCase{"default_signals", {}, true},
                     BackgroundCase{"sigttin_ignored", {SIGTTIN}, true},
                     BackgroundCase{"sigttin_and_sigttou_ignored", {SIGTTIN, SIGTTOU}, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    CaseName());
 
 // ---------------------------------------------------------------------------
 // Ctrl-Z (SIGTSTP), then SIGCONT; also SIGSTOP then SIGCONT: while stopped
@@ -429,8 +396,7 @@ TEST_P(StoppedAndContinued, RestoresWhileStoppedAndComesBackAsItWas) {
   EXPECT_EQ(not_restored(s), "");
 }
 
-INSTANTIATE_TEST_SUITE_P(Faults, StoppedAndContinued, testing::ValuesIn(stop_cases()),
-                         [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Faults, StoppedAndContinued, testing::ValuesIn(stop_cases()), CaseName());
 
 }  // namespace
 }  // namespace e2e

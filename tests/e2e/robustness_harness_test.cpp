@@ -15,7 +15,6 @@
 #include <vector>
 
 #include "tests/e2e/case_support.h"
-#include "tests/e2e/vterm_session.h"
 
 namespace e2e {
 namespace {
@@ -55,7 +54,7 @@ INSTANTIATE_TEST_SUITE_P(Jobs, JobStop,
                          testing::Values(StopCase{"session_leader", Job::kSessionLeader, false},
                                          StopCase{"foreground", Job::kForeground, true},
                                          StopCase{"background", Job::kBackground, true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         CaseName());
 
 TEST(JobControl, ABackgroundReadStopsByTheTerminal) {
   StartOptions o = shell("read line; echo read=$?");
@@ -133,7 +132,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(InheritCase{"none", {}, {}}, InheritCase{"hup_ignored", {SIGHUP}, {}},
                     InheritCase{"hup_blocked", {}, {SIGHUP}},
                     InheritCase{"both", {SIGTTIN, SIGTTOU}, {SIGHUP, SIGTERM}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    CaseName());
 
 TEST(RunAs, AnotherUser) {
   if (geteuid() != 0) GTEST_SKIP() << "only root can run as another user";
@@ -231,7 +230,7 @@ INSTANTIATE_TEST_SUITE_P(
                         "                                                                     "
                         "xxxxxxxxxxy"},
                     RepeatCase{"split_by_a_charset_switch", "a\\033(Bb\\033[2bc", 1, "abbbc"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    CaseName());
 
 TEST(Scribble, ChangesTheScreenButNotTheLog) {
   VtermSession s;
@@ -278,7 +277,7 @@ INSTANTIATE_TEST_SUITE_P(
                     RestoreCase{"alternate_screen", "printf '\\033[?1049h'", "alternate screen"},
                     RestoreCase{"mouse", "printf '\\033[?1000h'", "mouse reporting"},
                     RestoreCase{"hidden_cursor", "printf '\\033[?25l'", "cursor left hidden"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    CaseName());
 
 TEST(TempDir, HoldsFilesUntilItGoes) {
   std::string path;

@@ -15,38 +15,15 @@
 #include <string>
 
 #include "tests/e2e/case_support.h"
-#include "tests/e2e/vterm_session.h"
 
 namespace e2e {
 namespace {
 
-const std::string kIssueDir = std::string(QUOX2_SOURCE_DIR) + "/issue";
 const char* const kExitQuestion = "exit quoxmerindal magazine [Y/n] :";
 
 inline double cpu_ms(const VtermSession& s) {
   auto cpu = s.cpu_time().value_or(std::chrono::nanoseconds(0));
   return std::chrono::duration<double, std::milli>(cpu).count();
-}
-
-inline std::string describe(int status) {
-  if (WIFEXITED(status)) return "exit " + std::to_string(WEXITSTATUS(status));
-  if (WIFSIGNALED(status)) return std::string("signal ") + strsignal(WTERMSIG(status));
-  return "status " + std::to_string(status);
-}
-
-// The row of the list (17 to 23) drawn brighter than all the others, or 0.
-inline int highlighted_row(const VtermSession& s) {
-  auto light = [&](int row) {
-    Color c = s.cell(5, row).fg;
-    return c.r + c.g + c.b;
-  };
-  for (int row = 17; row <= 23; row++) {
-    bool brightest = true;
-    for (int other = 17; other <= 23; other++)
-      brightest &= other == row || light(other) < light(row);
-    if (brightest) return row;
-  }
-  return 0;
 }
 
 // A measured value, shown in the output and kept in the XML report.

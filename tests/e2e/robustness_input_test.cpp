@@ -22,27 +22,9 @@
 #include <vector>
 
 #include "tests/e2e/robustness_helpers.h"
-#include "tests/e2e/vterm_session.h"
 
 namespace e2e {
 namespace {
-
-StartOptions quox2(const std::string& dir) {
-  StartOptions o;
-  o.argv = {QUOX2_BINARY};
-  o.cwd = dir;
-  return o;
-}
-
-bool status_has(const VtermSession& s, const char* text) {
-  return s.rows() >= 25 && s.row_text(25).find(text) != std::string::npos;
-}
-bool in_menu(const VtermSession& s) {
-  return status_has(s, "mouse:");
-}
-bool in_viewer(const VtermSession& s) {
-  return status_has(s, "to advance line");
-}
 
 // The viewer's "line <bottom> of <lines>", or -1 when not shown.
 int article_lines(const VtermSession& s) {
@@ -321,7 +303,7 @@ INSTANTIATE_TEST_SUITE_P(
                    true},
         OutputCase{"soft_reset", "\x1b[!p", true}, OutputCase{"c1_as_utf8", "\xc2\x9b", true},
         OutputCase{"raw_c1_byte", "\x9b", true}, OutputCase{"raw_osc_byte", "x\x9dy", true}),
-    [](const auto& info) { return std::string(info.param.name); });
+    CaseName());
 
 TEST(ModeSwitches, AreListedInOrder) {
   EXPECT_EQ(mode_switches("a\x1b[?1049hb\x1b[1;2H\x1b[?25l\x1b[?1049l"),
@@ -459,7 +441,7 @@ TEST_P(HostileDataFile, ShowsGlyphsAndSendsTheTerminalNothingOfIts) {
 INSTANTIATE_TEST_SUITE_P(Input, HostileDataFile,
                          testing::Values(HostileCase{"utf8_locale", "C.UTF-8"},
                                          HostileCase{"c_locale", "C"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         CaseName());
 
 TEST(HostileDataFileInTmux, LeavesThePaneTitleClipboardAndModesAlone) {
   if (access("/usr/bin/tmux", X_OK) != 0) GTEST_SKIP() << "tmux is not installed";
@@ -578,8 +560,7 @@ TEST_P(GarbageTyped, IsSurvivedAndTheKeysStillWork) {
   EXPECT_EQ(not_restored(s), "");
 }
 
-INSTANTIATE_TEST_SUITE_P(Input, GarbageTyped, testing::ValuesIn(garbage_cases()),
-                         [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Input, GarbageTyped, testing::ValuesIn(garbage_cases()), CaseName());
 
 // A lone Esc asks about leaving once its wait is over, and is no Alt- of a
 // key typed later; Esc and a key together are Alt and that key.
@@ -794,8 +775,7 @@ TEST_P(DataFileTrouble, GivesTheStartUpMessageOrANormalDisplay) {
   EXPECT_EQ(not_restored(s), "");
 }
 
-INSTANTIATE_TEST_SUITE_P(Input, DataFileTrouble, testing::ValuesIn(trouble_cases()),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Input, DataFileTrouble, testing::ValuesIn(trouble_cases()), CaseName());
 
 // ---------------------------------------------------------------------------
 // Standard input or output not a terminal; TERM unset, dumb or unknown: the
@@ -809,13 +789,6 @@ struct NoTerminalCase {
 };
 
 class NoUsableTerminal : public testing::TestWithParam<NoTerminalCase> {};
-
-std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 TEST_P(NoUsableTerminal, SaysSoInOneLineAndFails) {
   const NoTerminalCase& c = GetParam();
@@ -837,7 +810,7 @@ TEST_P(NoUsableTerminal, SaysSoInOneLineAndFails) {
   EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
   EXPECT_EQ(err.back(), '\n') << err;
   EXPECT_EQ(err.find('\x1b'), std::string::npos) << err;
-  std::string out = read_file(dir.file("out.txt"));
+  std::string out = read_file(dir.file("out.txt"), true);  // none when not redirected
   EXPECT_EQ(s.log().find('\x1b'), std::string::npos) << "escape sequences on the terminal";
   EXPECT_EQ(out.find('\x1b'), std::string::npos) << "escape sequences on standard output";
   EXPECT_EQ(not_restored(s), "");
@@ -851,7 +824,7 @@ INSTANTIATE_TEST_SUITE_P(
                     NoTerminalCase{"term_unset", "", std::nullopt},
                     NoTerminalCase{"term_empty", "", ""}, NoTerminalCase{"term_dumb", "", "dumb"},
                     NoTerminalCase{"term_unknown", "", "quox2-no-such-terminal"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    CaseName());
 
 }  // namespace
 }  // namespace e2e

@@ -17,42 +17,9 @@
 #include <vector>
 
 #include "tests/e2e/robustness_helpers.h"
-#include "tests/e2e/vterm_session.h"
 
 namespace e2e {
 namespace {
-
-StartOptions quox2(const std::string& dir, std::vector<std::string> args = {}) {
-  StartOptions o;
-  o.argv = {QUOX2_BINARY};
-  o.argv.insert(o.argv.end(), args.begin(), args.end());
-  o.cwd = dir;
-  return o;
-}
-
-// The screens by their status rows, on the 80 x 25 screen at (col0, row0).
-bool status_has(const VtermSession& s, const char* text, int row0 = 0) {
-  return s.rows() >= row0 + 25 && s.row_text(row0 + 25).find(text) != std::string::npos;
-}
-bool in_menu(const VtermSession& s, int row0 = 0) {
-  return status_has(s, "mouse:", row0);
-}
-bool in_viewer(const VtermSession& s, int row0 = 0) {
-  return status_has(s, "to advance line", row0);
-}
-
-std::string cell_text(const Cell& c) {
-  return c.ch + "/" + to_string(c.fg) + "/" + to_string(c.bg) + (c.bold ? "/b" : "") +
-         (c.reverse ? "/r" : "");
-}
-
-// The 80 x 25 cells whose top left corner is (col0 + 1, row0 + 1).
-std::vector<std::string> snapshot(const VtermSession& s, int col0 = 0, int row0 = 0) {
-  std::vector<std::string> cells;
-  for (int row = 1; row <= 25; row++)
-    for (int col = 1; col <= 80; col++) cells.push_back(cell_text(s.cell(col0 + col, row0 + row)));
-  return cells;
-}
 
 // The first cell where two snapshots differ, for failure messages.
 std::string first_difference(const std::vector<std::string>& want,
@@ -135,7 +102,7 @@ INSTANTIATE_TEST_SUITE_P(
         MovesCase{"scrolling_region", "\x1b[1;25r", 40, 10, true},
         MovesCase{"private_modes_are_no_moves", "\x1b[?1049h\x1b[?1006h", 40, 10, false},
         MovesCase{"colours_are_no_moves", "\x1b[38;5;231m", 40, 10, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    CaseName());
 
 struct ResizeCase {
   const char* name;
@@ -155,7 +122,7 @@ TEST_P(ResizeRound, SmallLargeAndBackAgain) {
     ASSERT_TRUE(s.wait_until([&] { return status_has(s, "line  16"); })) << s.row_text(25);
   }
   s.settle();
-  std::vector<std::string> before = snapshot(s);
+  std::vector<std::string> before = screen_cells(s);
 
   const struct { int cols, rows; } steps[] = {{40, 10}, {200, 60}, {80, 25}};
   for (const auto& step : steps) {
@@ -169,8 +136,8 @@ TEST_P(ResizeRound, SmallLargeAndBackAgain) {
       for (int row = 1; row <= s.rows(); row++) all += s.row_text(row, false);
       return all.find("80") != std::string::npos && all.find("25") != std::string::npos;
     };
-    bool drawn =
-        s.wait_until([&] { return small ? notice_shown() : snapshot(s, col0, row0) == before; });
+    bool drawn = s.wait_until(
+        [&] { return small ? notice_shown() : screen_cells(s, col0, row0) == before; });
     s.settle();
     ASSERT_TRUE(s.running()) << describe(s.exit_status().value_or(0));
     EXPECT_EQ(moves_outside(s.log().substr(at), step.cols, step.rows), "");
@@ -181,7 +148,7 @@ TEST_P(ResizeRound, SmallLargeAndBackAgain) {
       EXPECT_FALSE(in_menu(s) || in_viewer(s));
       continue;
     }
-    EXPECT_TRUE(drawn) << first_difference(before, snapshot(s, col0, row0)) << "\nscreen:\n"
+    EXPECT_TRUE(drawn) << first_difference(before, screen_cells(s, col0, row0)) << "\nscreen:\n"
                        << s.screen_text();
     for (int row = 1; row <= step.rows; row++)
       for (int col = 1; col <= step.cols; col++) {
@@ -209,7 +176,7 @@ TEST_P(ResizeRound, SmallLargeAndBackAgain) {
 INSTANTIATE_TEST_SUITE_P(Screen, ResizeRound,
                          testing::Values(ResizeCase{"in_menu", false},
                                          ResizeCase{"in_viewer", true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         CaseName());
 
 // ---------------------------------------------------------------------------
 // The terminal stops reading for 5 s (output blocked): no CPU spinning; the
@@ -248,7 +215,7 @@ TEST_P(OutputBlocked, FiveSecondsWithoutReadingCostsNoCpuAndEndsOnTheRightScreen
   reference.send(keys);
   reference.settle();
   size_t written = reference.log().size() - reference_at;
-  std::vector<std::string> want = snapshot(reference);
+  std::vector<std::string> want = screen_cells(reference);
   ASSERT_TRUE(in_viewer(reference));
 
   VtermSession s;
@@ -266,8 +233,8 @@ TEST_P(OutputBlocked, FiveSecondsWithoutReadingCostsNoCpuAndEndsOnTheRightScreen
   ASSERT_TRUE(s.running());
 
   s.settle();
-  EXPECT_TRUE(s.wait_until([&] { return snapshot(s) == want; }))
-      << first_difference(want, snapshot(s)) << "\nscreen:\n"
+  EXPECT_TRUE(s.wait_until([&] { return screen_cells(s) == want; }))
+      << first_difference(want, screen_cells(s)) << "\nscreen:\n"
       << s.screen_text();
   s.send("\x1b");
   ASSERT_TRUE(s.wait_until([&] { return in_menu(s); }));
@@ -279,7 +246,7 @@ TEST_P(OutputBlocked, FiveSecondsWithoutReadingCostsNoCpuAndEndsOnTheRightScreen
 INSTANTIATE_TEST_SUITE_P(Output, OutputBlocked,
                          testing::Values(BlockedCase{"blocking", false},
                                          BlockedCase{"left_non_blocking", true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         CaseName());
 
 // ---------------------------------------------------------------------------
 // LANG=C (not UTF-8), TERM=linux, TERM=tmux-256color, TERM=screen,
@@ -538,7 +505,7 @@ INSTANTIATE_TEST_SUITE_P(
         LegibleCase{"term_vt100_lang_c", "vt100", "C", Depth::kNone, false},
         LegibleCase{"inside_tmux_256color", "tmux-256color", "C.UTF-8", Depth::kSame, true},
         LegibleCase{"inside_tmux_screen", "screen", "C.UTF-8", Depth::kEight, true}),
-    [](const auto& info) { return std::string(info.param.name); });
+    CaseName());
 
 }  // namespace
 }  // namespace e2e

@@ -16,7 +16,6 @@
 #include <vector>
 
 #include "tests/e2e/case_support.h"
-#include "tests/e2e/vterm_session.h"
 
 namespace e2e {
 namespace {
@@ -36,45 +35,25 @@ const char* const kHelpTail[] = {
     "\n\nplease refer to quoxmerindal magazine documentation for detailed instructions.",
 };
 
-// What the terminal shows of "\n": ONLCR makes it CR LF.
-std::string on_terminal(const std::string& text) {
-  std::string out;
-  for (char c : text) out += c == '\n' ? std::string("\r\n") : std::string(1, c);
-  return out;
-}
-
-// A current directory of its own for one run, with or without QUOX02.DAT.
-class Folder {
+// A current directory of its own for one run, with or without QUOX02.DAT:
+// a few lines before the first separator, then 21 short articles and a
+// closing separator (22 separator lines, each starting with 0xED).
+class Folder : public TempDir {
  public:
   explicit Folder(bool with_data_file) {
-    path_ = std::filesystem::temp_directory_path().string() + "/quox2-e2e-XXXXXX";
-    if (mkdtemp(path_.data()) == nullptr) throw std::runtime_error("mkdtemp");
-    if (with_data_file) std::ofstream(path_ + "/QUOX02.DAT", std::ios::binary) << data_file();
-  }
-  ~Folder() { std::filesystem::remove_all(path_); }
-  const std::string& path() const { return path_; }
-
- private:
-  // A few lines before the first separator, then 21 short articles and a
-  // closing separator: 22 separator lines, each starting with 0xED.
-  static std::string data_file() {
+    if (!with_data_file) return;
     std::string text = "quox2 end-to-end issue\nnot shown\n";
     for (int n = 1; n <= 21; ++n) {
       std::string k = std::to_string(n);
       text += "\xED article " + k + "\n";
       text += "article " + k + ", first line\narticle " + k + ", last line\n";
     }
-    return text + "\xED end of issue\n";
+    write("QUOX02.DAT", text + "\xED end of issue\n");
   }
-  std::string path_;
 };
 
 StartOptions quox2(const Folder& folder, const std::vector<std::string>& args) {
-  StartOptions o;
-  o.argv = {QUOX2_BINARY};
-  o.argv.insert(o.argv.end(), args.begin(), args.end());
-  o.cwd = folder.path();
-  return o;
+  return e2e::quox2(folder.path(), args);
 }
 
 bool quox2_built() {
@@ -82,12 +61,6 @@ bool quox2_built() {
 }
 
 #define REQUIRE_QUOX2() ASSERT_TRUE(quox2_built()) << QUOX2_BINARY << " is not built"
-
-std::string describe(int status) {
-  if (WIFEXITED(status)) return "exit " + std::to_string(WEXITSTATUS(status));
-  if (WIFSIGNALED(status)) return std::string("signal ") + strsignal(WTERMSIG(status));
-  return "status " + std::to_string(status);
-}
 
 // The title and credits lines, read from the help text rather than written
 // down twice.
@@ -188,7 +161,7 @@ INSTANTIATE_TEST_SUITE_P(Options, Help,
                                          HelpCase{"dash", {"-?"}, true},
                                          HelpCase{"without_data_file", {"/?"}, false},
                                          HelpCase{"later_words_ignored", {"-?", "/ansi"}, true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         CaseName());
 
 // ---------------------------------------------------------------------------
 
@@ -219,7 +192,7 @@ INSTANTIATE_TEST_SUITE_P(Options, MissingDataFile,
                                          MissingCase{"ansi_capitals", {"/ANSI"}},
                                          MissingCase{"ascii", {"/ascii"}},
                                          MissingCase{"unknown", {"/x"}}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         CaseName());
 
 // ---------------------------------------------------------------------------
 
@@ -287,7 +260,7 @@ INSTANTIATE_TEST_SUITE_P(Options, NormalRun,
                                          RunCase{"ansi", {"/ansi"}},
                                          RunCase{"ansi_mixed_case", {"/AnSi"}},
                                          RunCase{"ansi_then_help", {"/ansi", "/?"}}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         CaseName());
 
 // ---------------------------------------------------------------------------
 
@@ -325,7 +298,7 @@ INSTANTIATE_TEST_SUITE_P(Signals, Signalled,
                                          SignalCase{"sighup", SIGHUP, true},
                                          SignalCase{"sigquit", SIGQUIT, true},
                                          SignalCase{"sigint", SIGINT, false}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         CaseName());
 
 // When the terminal goes away the program ends instead of spinning.
 TEST(HangUp, InTheMenuEndsTheRun) {

@@ -1,6 +1,5 @@
 // The harness itself, checked with /bin/sh and standard tools whose
 // behaviour is known, so that a failing quox2 test points at quox2.
-#include "tests/e2e/vterm_session.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -100,7 +99,7 @@ INSTANTIATE_TEST_SUITE_P(
         AttrCase{"bold", "\\033[1m", K::Default, -1, -1, -1, true, false},
         AttrCase{"reverse", "\\033[7m", K::Default, -1, -1, -1, false, true},
         AttrCase{"bold_green_reverse", "\\033[1;32;7m", K::Indexed, 2, 2, -1, true, true}),
-    [](const auto& info) { return std::string(info.param.name); });
+    CaseName());
 
 TEST(VtermSession, RgbColoursKeepTheirValues) {
   VtermSession s;
@@ -189,7 +188,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "a title"},
         ModeCase{"all_at_once", "printf '\\033[?1049h\\033[?25l\\033[?1000h\\033]0;t\\007'", false,
                  true, VTERM_PROP_MOUSE_CLICK, "t"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    CaseName());
 
 TEST(VtermSession, PropertyChangesAreKeptInOrderWithTheirChunk) {
   VtermSession s;
@@ -248,7 +247,7 @@ INSTANTIATE_TEST_SUITE_P(
     Queries, Replies,
     testing::Values(ReplyCase{"cursor_position", "\\033[3;7H\\033[6n", 6, " 1b 5b 33 3b 37 52"},
                     ReplyCase{"device_attributes", "\\033[c", 7, " 1b 5b 3f 31 3b 32 63"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    CaseName());
 
 TEST(VtermSession, SentBytesAreTyped) {
   VtermSession s;
@@ -327,7 +326,7 @@ INSTANTIATE_TEST_SUITE_P(
                     LocaleCase{
                         "lang_only", {{"LC_ALL", std::nullopt}, {"LANG", "en_US.utf8"}}, true},
                     LocaleCase{"none", {{"LC_ALL", std::nullopt}, {"LANG", std::nullopt}}, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    CaseName());
 
 struct TermiosCase {
   const char* name;
@@ -362,7 +361,7 @@ INSTANTIATE_TEST_SUITE_P(Stty, TermiosAfter,
                                                      ""},
                                          TermiosCase{"min", "stty min 0", "VMIN 1 -> 0"},
                                          TermiosCase{"intr", "stty intr ^A", "VINTR 3 -> 1"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         CaseName());
 
 TEST(TermiosDiff, NamesEachChangedFlag) {
   termios a{};
@@ -429,7 +428,7 @@ INSTANTIATE_TEST_SUITE_P(Status, Endings,
                                          EndCase{"sigint", kLoop, SIGINT, true, SIGINT},
                                          EndCase{"sigkill", kLoop, SIGKILL, true, SIGKILL},
                                          EndCase{"hang_up", kLoop, -1, true, SIGHUP}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         CaseName());
 
 TEST(VtermSession, ChunksRecordWhenOutputArrived) {
   VtermSession s;
@@ -500,7 +499,7 @@ INSTANTIATE_TEST_SUITE_P(
                             {{"LANG", std::nullopt}, {"TERM", std::nullopt}},
                             "unset|unset|C.UTF-8|unset"},
                     EnvCase{"added", {{"E2E_PROBE", "x y"}}, "xterm-256color|C.UTF-8|C.UTF-8|x y"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    CaseName());
 
 TEST(VtermSession, RunsInTheWorkingDirectoryGiven) {
   std::string dir = std::filesystem::canonical(testing::TempDir()).string() + "/cwd-XXXXXX";
@@ -576,7 +575,7 @@ INSTANTIATE_TEST_SUITE_P(Forms, StripEscapes,
                                          StripCase{"charset", "\x1b(Bq\x1b)0r", "qr"},
                                          StripCase{"keypad", "\x1b=k\x1b>", "k"},
                                          StripCase{"cut_short", "end\x1b[", "end"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         CaseName());
 
 }  // namespace
 }  // namespace e2e

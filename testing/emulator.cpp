@@ -1,0 +1,324 @@
+#include "testing/emulator.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <stdexcept>
+
+#include "platform/glyphs.h"
+
+namespace testkit {
+namespace {
+
+// libvterm marks the right half of a double-width character this way.
+constexpr uint32_t kWideRightHalf = 0xFFFFFFFF;
+
+std::string cell_chars(const VTermScreenCell& cell) {
+  if (cell.chars[0] == 0) return " ";
+  if (cell.chars[0] == kWideRightHalf) return "";
+  std::string out;
+  for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && cell.chars[i] != 0; ++i)
+    utf8_append(out, char32_t(cell.chars[i]));
+  return out;
+}
+
+std::string rtrim(std::string s) {
+  s.erase(s.find_last_not_of(' ') + 1);
+  return s;
+}
+
+bool all_digits(std::string_view s) {
+  return std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+}  // namespace
+
+Emulator::Emulator(int rows, int cols, bool utf8) : utf8_(utf8) {
+  vt_ = vterm_new(rows, cols);
+  if (vt_ == nullptr) throw std::runtime_error("vterm_new");
+  vterm_set_utf8(vt_, utf8);
+  vterm_output_set_callback(vt_, &Emulator::on_output, this);
+  screen_ = vterm_obtain_screen(vt_);
+  vterm_screen_enable_altscreen(screen_, 1);
+  static const VTermScreenCallbacks callbacks = [] {
+    VTermScreenCallbacks cb{};
+    cb.damage = &Emulator::on_damage;
+    cb.settermprop = &Emulator::on_settermprop;
+    cb.sb_pushline = &Emulator::on_pushline;
+    return cb;
+  }();
+  vterm_screen_set_callbacks(screen_, &callbacks, this);
+  reset();
+}
+
+Emulator::~Emulator() {
+  vterm_free(vt_);
+}
+
+void Emulator::reset() {
+  vterm_screen_reset(screen_, 1);
+  tokens_.reset();
+  utf8_held_.clear();
+  last_char_.clear();
+  cursor_visible_ = true;
+  altscreen_ = false;
+  mouse_mode_ = VTERM_PROP_MOUSE_NONE;
+  title_.clear();
+  scrollback_.clear();
+  prop_changes_.clear();  // the reset's own settings are no program's doing
+  damage_count_ = 0;
+}
+
+void Emulator::feed(std::string_view bytes, size_t offset, Clock::time_point at) {
+  feeding_offset_ = offset;
+  feeding_at_ = at;
+  std::string shown = std::move(utf8_held_);
+  utf8_held_.clear();
+  shown.reserve(shown.size() + bytes.size());
+  tokens_.feed(bytes, [&](const EscapeToken& t) { take(t, offset, at, shown); });
+  // libvterm 0.1.4 shows a UTF-8 character split between two writes as
+  // replacement characters, so the end of an unfinished one waits.
+  if (utf8_) {
+    size_t start = shown.size(), continuation = 0;
+    while (start > 0 && continuation < 3 && ((unsigned char)shown[start - 1] & 0xC0) == 0x80) {
+      --start;
+      ++continuation;
+    }
+    if (start > 0) {
+      unsigned char lead = (unsigned char)shown[start - 1];
+      size_t need = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+      if (need > 1 && continuation + 1 < need) {
+        utf8_held_ = shown.substr(start - 1);
+        shown.resize(start - 1);
+      }
+    }
+  }
+  vterm_input_write(vt_, shown.data(), shown.size());
+  vterm_screen_flush_damage(screen_);
+}
+
+// One token of the program's output on its way to libvterm: repeats spelled
+// out, the cursor's visibility followed.
+void Emulator::take(const EscapeToken& t, size_t offset, Clock::time_point at, std::string& out) {
+  using Kind = EscapeToken::Kind;
+  auto cursor_shown = [&](bool show) {
+    cursor_visible_ = show;
+    prop_changes_.push_back({VTERM_PROP_CURSORVISIBLE, show ? 1 : 0, offset + t.end - 1, at});
+  };
+  switch (t.kind) {
+    case Kind::kText: {
+      // The last graphic character; UTF-8 continuation bytes join their character.
+      size_t start = t.bytes.size();
+      while (start > 0 && utf8_ && ((unsigned char)t.bytes[start - 1] & 0xC0) == 0x80) --start;
+      if (start > 0) {
+        last_char_.assign(t.bytes.substr(start - 1));
+      } else {
+        last_char_ += t.bytes;
+      }
+      out += t.bytes;
+      return;
+    }
+    case Kind::kCsi:
+      if (t.final == 'b' && !t.malformed && t.intermediates.empty() && all_digits(t.params)) {
+        // libvterm 0.1.4 loses or misplaces the character that follows a
+        // repeat ending near the last column: it is written out instead.
+        long n = std::atol(std::string(t.params).c_str());
+        for (long k = 0; k < std::min(std::max(n, 1L), 65535L); ++k) out += last_char_;
+        return;
+      }
+      if ((t.final == 'h' || t.final == 'l') && t.params.rfind('?', 0) == 0) {
+        // libvterm brings the cursor's visibility back with a restored
+        // cursor (DECRC, leaving the alternate screen) where xterm does not.
+        bool names_25 = false;
+        size_t start = 1;
+        while (start <= t.params.size()) {
+          size_t end = t.params.find(';', start);
+          if (end == std::string_view::npos) end = t.params.size();
+          names_25 |= t.params.substr(start, end - start) == "25";
+          start = end + 1;
+        }
+        if (names_25) cursor_shown(t.final == 'h');
+      } else if (t.final == 'p' && t.params.empty() && t.intermediates == "!") {  // DECSTR
+        cursor_shown(true);
+      }
+      out += t.bytes;
+      return;
+    case Kind::kEscape:
+      if (t.final == 'c' && t.intermediates.empty()) cursor_shown(true);  // RIS
+      out += t.bytes;
+      return;
+    case Kind::kControl:
+    case Kind::kString:
+      out += t.bytes;
+      return;
+  }
+}
+
+void Emulator::scribble(std::string_view bytes) {
+  vterm_input_write(vt_, bytes.data(), bytes.size());
+  vterm_screen_flush_damage(screen_);
+}
+
+void Emulator::resize(int rows, int cols) {
+  vterm_set_size(vt_, rows, cols);
+}
+
+int Emulator::cols() const {
+  int rows, cols;
+  vterm_get_size(vt_, &rows, &cols);
+  return cols;
+}
+
+int Emulator::rows() const {
+  int rows, cols;
+  vterm_get_size(vt_, &rows, &cols);
+  return rows;
+}
+
+VTermScreenCell Emulator::raw_cell(int col, int row) const {
+  VTermScreenCell c;
+  if (col < 1 || col > cols() || row < 1 || row > rows() ||
+      !vterm_screen_get_cell(screen_, VTermPos{row - 1, col - 1}, &c))
+    throw std::out_of_range("cell " + std::to_string(col) + "," + std::to_string(row));
+  return c;
+}
+
+std::string Emulator::row_text(int row, bool trim) const {
+  if (row < 1 || row > rows()) throw std::out_of_range("row " + std::to_string(row));
+  std::string out;
+  for (int col = 1; col <= cols(); ++col) {
+    VTermScreenCell c = raw_cell(col, row);
+    out += cell_chars(c);
+    if (c.width == 2) ++col;
+  }
+  return trim ? rtrim(out) : out;
+}
+
+std::string Emulator::screen_text() const {
+  std::string out;
+  for (int row = 1; row <= rows(); ++row) out += row_text(row) + (row < rows() ? "\n" : "");
+  return out;
+}
+
+bool Emulator::screen_contains(const std::string& needle) const {
+  for (int row = 1; row <= rows(); ++row)
+    if (row_text(row, false).find(needle) != std::string::npos) return true;
+  return false;
+}
+
+Cell Emulator::cell(int col, int row) const {
+  VTermScreenCell c = raw_cell(col, row);
+  Cell out;
+  out.ch = cell_chars(c);
+  out.glyph = c.chars[0] == 0 ? U' ' : char32_t(c.chars[0]);
+  out.fg = convert(c.fg);
+  out.bg = convert(c.bg);
+  out.bold = c.attrs.bold;
+  out.reverse = c.attrs.reverse;
+  out.width = c.width;
+  return out;
+}
+
+Color Emulator::convert(const VTermColor& color) const {
+  const VTermState* state = vterm_obtain_state(vt_);
+  Color out;
+  VTermColor rgb = color;
+  vterm_state_convert_color_to_rgb(state, &rgb);
+  out.r = rgb.rgb.red;
+  out.g = rgb.rgb.green;
+  out.b = rgb.rgb.blue;
+  if (color.type & VTERM_COLOR_DEFAULT_MASK) return out;
+  if (VTERM_COLOR_IS_INDEXED(&color)) {
+    out.kind = Color::Kind::Indexed;
+    out.index = color.indexed.idx;
+    out.ansi = out.index < 16 ? out.index : -1;
+    return out;
+  }
+  out.kind = Color::Kind::Rgb;
+  out.ansi = looks_ansi(out);
+  return out;
+}
+
+int Emulator::looks_ansi(const Color& c) const {
+  if (c.kind == Color::Kind::Default) return -1;
+  const VTermState* state = vterm_obtain_state(vt_);
+  for (int i = 0; i < 16; ++i) {
+    VTermColor entry;
+    vterm_state_get_palette_color(state, i, &entry);
+    vterm_state_convert_color_to_rgb(state, &entry);
+    if (entry.rgb.red == c.r && entry.rgb.green == c.g && entry.rgb.blue == c.b) return i;
+  }
+  return -1;
+}
+
+Pos Emulator::cursor() const {
+  VTermPos p;
+  vterm_state_get_cursorpos(vterm_obtain_state(vt_), &p);
+  return Pos{p.col + 1, p.row + 1};
+}
+
+bool Emulator::ever_had(VTermProp prop, int value) const {
+  return std::any_of(prop_changes_.begin(), prop_changes_.end(),
+                     [&](const PropChange& c) { return c.prop == prop && c.value == value; });
+}
+
+int Emulator::on_damage(VTermRect, void* user) {
+  static_cast<Emulator*>(user)->damage_count_++;
+  return 1;
+}
+
+int Emulator::on_settermprop(VTermProp prop, VTermValue* val, void* user) {
+  auto* self = static_cast<Emulator*>(user);
+  int value = 0;
+  switch (vterm_get_prop_type(prop)) {
+    case VTERM_VALUETYPE_BOOL:
+      value = val->boolean;
+      break;
+    case VTERM_VALUETYPE_INT:
+      value = val->number;
+      break;
+    default:
+      break;
+  }
+  if (prop == VTERM_PROP_CURSORVISIBLE) return 1;  // followed from the bytes instead
+  if (prop == VTERM_PROP_ALTSCREEN) self->altscreen_ = value != 0;
+  if (prop == VTERM_PROP_MOUSE) self->mouse_mode_ = value;
+  if (prop == VTERM_PROP_TITLE) self->title_ = val->string != nullptr ? val->string : "";
+  self->prop_changes_.push_back({prop, value, self->feeding_offset_, self->feeding_at_});
+  return 1;  // 0 would make libvterm ignore the change
+}
+
+int Emulator::on_pushline(int cols, const VTermScreenCell* cells, void* user) {
+  std::string line;
+  for (int col = 0; col < cols; ++col) line += cell_chars(cells[col]);
+  static_cast<Emulator*>(user)->scrollback_.push_back(rtrim(line));
+  return 1;
+}
+
+void Emulator::on_output(const char* s, size_t len, void* user) {
+  auto* self = static_cast<Emulator*>(user);
+  if (self->reply_) self->reply_(s, len);
+}
+
+std::string to_string(const Color& color) {
+  switch (color.kind) {
+    case Color::Kind::Default:
+      return "default";
+    case Color::Kind::Indexed:
+      return "index " + std::to_string(color.index);
+    case Color::Kind::Rgb:
+      break;
+  }
+  return "rgb(" + std::to_string(color.r) + "," + std::to_string(color.g) + "," +
+         std::to_string(color.b) + ")" +
+         (color.ansi >= 0 ? " = ansi " + std::to_string(color.ansi) : "");
+}
+
+void PrintTo(const Pos& pos, std::ostream* os) {
+  *os << "(col " << pos.col << ", row " << pos.row << ")";
+}
+
+void PrintTo(const Color& color, std::ostream* os) {
+  *os << to_string(color);
+}
+
+}  // namespace testkit
