@@ -104,3 +104,39 @@ int utf8_decode(const unsigned char* s, std::size_t len, char32_t* ch) {
   *ch = value;
   return need;
 }
+
+// --- without Unicode ----------------------------------------------------------
+
+// The VT100 line-drawing letter that draws each byte (' ': none), for a
+// terminal whose locale is not UTF-8.
+const char cp437_line_drawing[257] =
+    "       ~        +,      -.+,  -."   // 0x00
+    "                                "   // 0x20
+    "                                "   // 0x40
+    "                                "   // 0x60
+    "                            }   "   // 0x80
+    "                haaxuuukkuxkjjjk"   // 0xA0
+    "mvwtqnttmlvwtqnvvwwmmllnnjl00000"   // 0xC0
+    "   {             gzy    f~~   0 ";  // 0xE0
+
+// What a byte with a line-drawing letter shows as where the terminal lacks
+// the line-drawing set (' ' for the bytes without a letter).
+const char cp437_line_drawing_ascii[257] =
+    "       o        ><      ^v><  ^v"   // 0x00
+    "                                "   // 0x20
+    "                                "   // 0x40
+    "                                "   // 0x60
+    "                            f   "   // 0x80
+    "                #::|++++++|+++++"   // 0xA0
+    "++++-++++++++-+++++++++++++#####"   // 0xC0
+    "   *             #><    'oo   # ";  // 0xE0
+
+// ASCII stand-ins for every byte, used where no line-drawing form fits.
+const char cp437_ascii[257] =
+    " @@v***#oooMfdd*><|!PS_|^v><L-^v"                                    // 0x00
+    " !\"#$%&'()*+,-./0123456789:;<=>?@ABCDEFGHIJKLMNOPQRSTUVWXYZ[\\]^_"  // 0x20
+    "`abcdefghijklmnopqrstuvwxyz{|}~^"                                    // 0x60
+    "CueaaaaceeeiiiAAEaAooouuyOUcLYPf"                                    // 0x80
+    "aiounNao?--24!<>###|++++++|+++++"                                    // 0xA0
+    "++++-+++++++=+++++++++++++######"                                    // 0xC0
+    "aBGpSsutFOOd8fen=+><()/~o..vn2# ";                                   // 0xE0

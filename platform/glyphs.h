@@ -8,6 +8,14 @@
 
 extern const char32_t cp437_unicode[256];
 
+// Where the terminal shows no Unicode (a locale that is not UTF-8): each
+// byte's VT100 line-drawing letter (' ' for none), the ASCII a byte with a
+// letter shows as where the terminal lacks that set, and the ASCII for the
+// bytes without one.
+extern const char cp437_line_drawing[257];
+extern const char cp437_line_drawing_ascii[257];
+extern const char cp437_ascii[257];
+
 // The byte whose glyph is `ch`, or -1 when code page 437 has none.
 int cp437_from_unicode(char32_t ch);
 

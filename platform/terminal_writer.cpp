@@ -62,150 +62,7 @@ std::string with(const std::string& format, int a, int b = 0) {
 
 // --- glyphs without UTF-8 ------------------------------------------------
 
-// ASCII stand-ins for every byte, used where no line-drawing form fits.
-const char ascii_of_cp437[257] =
-    " @@v***#oooMfdd*><|!PS_|^v><L-^v"                                    // 0x00
-    " !\"#$%&'()*+,-./0123456789:;<=>?@ABCDEFGHIJKLMNOPQRSTUVWXYZ[\\]^_"  // 0x20
-    "`abcdefghijklmnopqrstuvwxyz{|}~^"                                    // 0x60
-    "CueaaaaceeeiiiAAEaAooouuyOUcLYPf"                                    // 0x80
-    "aiounNao?--24!<>###|++++++|+++++"                                    // 0xA0
-    "++++-+++++++=+++++++++++++######"                                    // 0xC0
-    "aBGpSsutFOOd8fen=+><()/~o..vn2# ";                                   // 0xE0
-
-// The VT100 line-drawing letter for a byte, or 0 when it has none.
-char line_drawing_letter(unsigned char byte) {
-  switch (byte) {
-    case 0xB3:
-    case 0xBA:
-      return 'x';  // vertical line
-    case 0xC4:
-    case 0xCD:
-      return 'q';  // horizontal line
-    case 0xDA:
-    case 0xC9:
-    case 0xD5:
-    case 0xD6:
-      return 'l';
-    case 0xBF:
-    case 0xBB:
-    case 0xB8:
-    case 0xB7:
-      return 'k';
-    case 0xC0:
-    case 0xC8:
-    case 0xD4:
-    case 0xD3:
-      return 'm';
-    case 0xD9:
-    case 0xBC:
-    case 0xBE:
-    case 0xBD:
-      return 'j';
-    case 0xC3:
-    case 0xCC:
-    case 0xC6:
-    case 0xC7:
-      return 't';
-    case 0xB4:
-    case 0xB9:
-    case 0xB5:
-    case 0xB6:
-      return 'u';
-    case 0xC2:
-    case 0xCB:
-    case 0xD1:
-    case 0xD2:
-      return 'w';
-    case 0xC1:
-    case 0xCA:
-    case 0xCF:
-    case 0xD0:
-      return 'v';
-    case 0xC5:
-    case 0xCE:
-    case 0xD8:
-    case 0xD7:
-      return 'n';
-    case 0xDB:
-    case 0xDC:
-    case 0xDD:
-    case 0xDE:
-    case 0xDF:
-    case 0xFE:
-      return '0';
-    case 0xB0:
-      return 'h';
-    case 0xB1:
-    case 0xB2:
-      return 'a';
-    case 0x18:
-    case 0x1E:
-      return '-';
-    case 0x19:
-    case 0x1F:
-      return '.';
-    case 0x1A:
-    case 0x10:
-      return '+';
-    case 0x1B:
-    case 0x11:
-      return ',';
-    case 0x07:
-    case 0xF9:
-    case 0xFA:
-      return '~';
-    case 0xF8:
-      return 'f';
-    case 0xF1:
-      return 'g';
-    case 0xF3:
-      return 'y';
-    case 0xF2:
-      return 'z';
-    case 0xE3:
-      return '{';
-    case 0x9C:
-      return '}';
-    default:
-      return 0;
-  }
-}
-
-// What a line-drawing letter looks like in ASCII, where the terminal lacks it.
-char ascii_of_letter(char letter) {
-  switch (letter) {
-    case 'x':
-      return '|';
-    case 'q':
-      return '-';
-    case '0':
-    case 'h':
-    case 'g':
-      return '#';
-    case 'a':
-      return ':';
-    case '-':
-      return '^';
-    case '.':
-      return 'v';
-    case '+':
-    case 'z':
-      return '>';
-    case ',':
-    case 'y':
-      return '<';
-    case '~':
-      return 'o';
-    case 'f':
-      return '\'';
-    case '{':
-      return '*';
-    case '}':
-      return 'f';
-    default:
-      return '+';  // corners, tees, crossing
-  }
-}
+// 0xE0
 
 Glyph glyph_of(const TerminalCaps& caps, unsigned char byte) {
   Glyph g{};
@@ -217,14 +74,14 @@ Glyph glyph_of(const TerminalCaps& caps, unsigned char byte) {
     return g;
   }
   g.length = 1;
-  char letter = line_drawing_letter(byte);
-  if (letter == 0) {
-    g.bytes[0] = ascii_of_cp437[byte];
+  char letter = cp437_line_drawing[byte];
+  if (letter == ' ') {
+    g.bytes[0] = cp437_ascii[byte];
   } else if (caps.acs[int(letter)] != 0 && !caps.smacs.empty()) {
     g.bytes[0] = caps.acs[int(letter)];
     g.acs = true;
   } else {
-    g.bytes[0] = ascii_of_letter(letter);
+    g.bytes[0] = cp437_line_drawing_ascii[byte];
   }
   return g;
 }

@@ -63,4 +63,30 @@ TEST(Glyphs, Utf8RoundTripAndBadForms) {
   }
 }
 
+// Without Unicode every byte still shows as one printable character, and a
+// line-drawing letter is one the VT100 set has, with an ASCII stand-in.
+TEST(Glyphs, TheFallbacksArePrintableAndTheLettersAreTheVt100Set) {
+  const std::string vt100 = "+,-.0`afghijklmnopqrstuvwxyz{|}~";
+  int letters = 0;
+  for (int b = 0; b < 256; b++) {
+    EXPECT_GE(cp437_ascii[b], 0x20) << b;
+    EXPECT_LT(cp437_ascii[b], 0x7F) << b;
+    char letter = cp437_line_drawing[b];
+    if (letter == ' ') {
+      EXPECT_EQ(cp437_line_drawing_ascii[b], ' ') << b;
+      continue;
+    }
+    letters++;
+    EXPECT_NE(vt100.find(letter), std::string::npos) << b << ": " << letter;
+    EXPECT_GT(cp437_line_drawing_ascii[b], 0x20) << b;
+    EXPECT_LT(cp437_line_drawing_ascii[b], 0x7F) << b;
+  }
+  // The box-drawing block, the shades and blocks, the arrows and a few signs.
+  EXPECT_EQ(letters, 66);
+  EXPECT_EQ(cp437_line_drawing[0xC4], 'q');
+  EXPECT_EQ(cp437_line_drawing_ascii[0xC4], '-');
+  EXPECT_EQ(cp437_line_drawing[0xBA], 'x');
+  EXPECT_EQ(cp437_line_drawing_ascii[0xC9], '+');
+}
+
 }  // namespace
