@@ -2,6 +2,7 @@
 // form comes out whole with its parts, and the same however the bytes are cut.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,10 @@ struct TokenCase {
   std::vector<std::string> tokens;
   bool pending;
 };
+
+void PrintTo(const TokenCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class Tokenizer : public testing::TestWithParam<TokenCase> {};
 
