@@ -142,6 +142,17 @@ inline std::string describe(int status) {
   return "status " + std::to_string(status);
 }
 
+// `command` (for sh) run in a new 80 x 25 tmux session on the server
+// `socket`, configured by `conf`, from the bundled issue's folder.
+inline StartOptions in_tmux(const std::string& socket, const std::string& conf,
+                            const std::string& command) {
+  StartOptions o;
+  o.argv = {"/usr/bin/tmux", "-L", socket, "-f", conf, "new-session", "-x", "80", "-y", "25",
+            command};
+  o.cwd = kIssueDir;
+  return o;
+}
+
 inline StartOptions shell(const std::string& script) {
   StartOptions o;
   o.argv = {"/bin/sh", "-c", script, "sh"};

@@ -196,20 +196,9 @@ TEST(MenuSession, InsideTmux) {
       f);
   std::fclose(f);
   VtermSession s;
-  e2e::StartOptions in_tmux = quox2();
-  in_tmux.argv = {
-      "/usr/bin/tmux",
-      "-L",
-      socket,
-      "-f",
-      conf,
-      "new-session",
-      "-x",
-      "80",
-      "-y",
-      "25",
-      std::string("cd '") + kIssueDir + "' && " + QUOX2_BINARY + "; echo status=$?; sleep 60"};
-  s.start(in_tmux);
+  s.start(e2e::in_tmux(
+      socket, conf,
+      std::string("cd '") + kIssueDir + "' && " + QUOX2_BINARY + "; echo status=$?; sleep 60"));
   ASSERT_TRUE(
       s.wait_until([&] { return s.row_text(25).find("mouse: yes") != std::string::npos; }, 10000))
       << s.screen_text();

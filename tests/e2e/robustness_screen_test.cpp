@@ -415,21 +415,9 @@ StartOptions in_tmux(const std::string& socket, const std::string& conf, const c
                      const char* locale) {
   std::ofstream(conf) << "set -g status off\nset -g escape-time 10\n"
                       << "set -g default-terminal " << term << "\n";
-  StartOptions o;
-  o.argv = {"/usr/bin/tmux",
-            "-L",
-            socket,
-            "-f",
-            conf,
-            "new-session",
-            "-x",
-            "80",
-            "-y",
-            "25",
-            std::string("cd '") + kIssueDir + "' && exec env LANG=" + locale + " LC_ALL=" + locale +
-                " " + QUOX2_BINARY};
-  o.cwd = kIssueDir;
-  return o;
+  return in_tmux(socket, conf,
+                 std::string("cd '") + kIssueDir + "' && exec env LANG=" + locale +
+                     " LC_ALL=" + locale + " " + QUOX2_BINARY);
 }
 
 TEST_P(Legible, EveryScreenReadsAsOnAFullTerminal) {
