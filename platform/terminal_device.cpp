@@ -36,6 +36,10 @@ int64_t now_ms() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started).count();
 }
 
+int64_t now_us() {
+  return std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - started).count();
+}
+
 // Until the routines' 18.2 Hz clock next ticks (at least 1 ms).
 int64_t ms_to_next_tick() {
   int64_t now = now_ms();
@@ -139,8 +143,9 @@ void decode_pending(bool flush) {
   d.sequence_deadline = pending.empty() ? -1 : now_ms() + escape_wait_ms();
 }
 
-// The one place that reads the terminal.
-void read_terminal() {
+// The one place that reads the terminal. Whether it took all there was:
+// a read that fills the buffer may have left more.
+bool read_terminal() {
   char buffer[4096];
   ssize_t n = read(STDIN_FILENO, buffer, sizeof buffer);
   if (n > 0) {
@@ -151,6 +156,7 @@ void read_terminal() {
   } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
     terminal_gone();  // hung up, or reads fail (EIO): nothing more will come
   }
+  return n < ssize_t(sizeof buffer);
 }
 
 // `woken`: the handlers' wake-up pipe was seen readable. It is emptied
@@ -198,21 +204,32 @@ void wait_for_input(int64_t timeout_ms) {
   int count = full_screen() ? 2 : 1;  // plain output does not read the terminal
   int timeout = timeout_ms < 0 ? -1 : timeout_ms > 1000000 ? 1000000 : int(timeout_ms);
   int ready = poll(fds, nfds_t(count), timeout);
-  if (ready > 0 && count == 2 && (fds[1].revents & (POLLIN | POLLHUP | POLLERR))) read_terminal();
+  bool input = ready > 0 && count == 2 && (fds[1].revents & (POLLIN | POLLHUP | POLLERR));
+  if (input) terminal_device().drained_at_us = read_terminal() ? now_us() : -1;
   if (d.sequence_deadline >= 0 && now_ms() >= d.sequence_deadline) decode_pending(true);
   service_signals(ready > 0 && (fds[0].revents & POLLIN));
 }
 
 // Reads what is there already, without waiting.
+// Reads what is there already, without waiting. A key's passage through
+// the routines asks several times within a fraction of a millisecond; the
+// terminal is asked again only when it was not found drained just now, so
+// a key costs one wait, one read and one write. Input that comes in between
+// is read by the next look or wait, a moment later.
 void look_at_input() {
+  const int64_t kAskAgainUs = 1000;
   service_signals();
   if (!full_screen()) return;
-  struct pollfd fd = {STDIN_FILENO, POLLIN, 0};
-  while (poll(&fd, 1, 0) > 0 && (fd.revents & (POLLIN | POLLHUP | POLLERR))) {
-    read_terminal();
-    fd.revents = 0;
+  TerminalDevice& d = terminal_device();
+  if (d.drained_at_us < 0 || now_us() - d.drained_at_us >= kAskAgainUs) {
+    struct pollfd fd = {STDIN_FILENO, POLLIN, 0};
+    bool drained = true;
+    while (poll(&fd, 1, 0) > 0 && (fd.revents & (POLLIN | POLLHUP | POLLERR))) {
+      drained = read_terminal();
+      fd.revents = 0;
+    }
+    d.drained_at_us = drained ? now_us() : -1;
   }
-  const TerminalDevice& d = terminal_device();
   if (d.sequence_deadline >= 0 && now_ms() >= d.sequence_deadline) decode_pending(true);
 }
 

@@ -29,6 +29,7 @@ struct TerminalDevice {
   // one: they are busy, as the viewer is while a button is held on its arrow.
   bool routines_acted = false;
   int64_t last_delay_end = -1;  // when the last delay was due to end
+  int64_t drained_at_us = -1;   // when the terminal's input was last read to its end
   // Plain output: the cursor hidden, the cursor left inside a line.
   bool plain_cursor_hidden = false;
   bool plain_mid_line = false;
