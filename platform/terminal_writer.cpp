@@ -15,7 +15,30 @@ namespace {
 
 // --- capabilities ------------------------------------------------------------
 
-void append_number(std::string& out, int n) {
+// A short control sequence, made without allocating: a cursor move is
+// worked out for nearly every cell drawn, from several candidates. Empty
+// means "no such sequence"; one too long to keep is empty too.
+struct Seq {
+  static const int kCapacity = 64;
+  char data[kCapacity];
+  int length = 0;
+  bool overflow = false;
+
+  void add(const char* bytes, std::size_t n) {
+    if (overflow || length + int(n) > kCapacity) {
+      overflow = true;
+      length = 0;
+      return;
+    }
+    std::memcpy(data + length, bytes, n);
+    length += int(n);
+  }
+  void add(const std::string& bytes) { add(bytes.data(), bytes.size()); }
+  void add(char byte) { add(&byte, 1); }
+  bool none() const { return length == 0; }
+};
+
+void append_number(Seq& out, int n) {
   char digits[12];
   int length = 0;
   unsigned u = n < 0 ? 0u - unsigned(n) : unsigned(n);
@@ -23,41 +46,49 @@ void append_number(std::string& out, int n) {
     digits[length++] = char('0' + u % 10);
     u /= 10;
   } while (u != 0);
-  if (n < 0) out += '-';
-  while (length > 0) out += digits[--length];
+  if (n < 0) out.add('-');
+  while (length > 0) out.add(digits[--length]);
 }
 
 // The parameter strings of ANSI terminals are literal bytes, %i and %pN%d:
 // those are formatted here, as they are written for every cursor move;
 // anything else is left to terminfo's own interpreter.
-bool format_plain(const std::string& format, int a, int b, std::string& out) {
-  std::string s;
+bool format_plain(const std::string& format, int a, int b, Seq& out) {
   int add = 0;
   for (std::size_t i = 0; i < format.size(); i++) {
     if (format[i] != '%') {
-      s += format[i];
+      out.add(format[i]);
     } else if (format.compare(i, 2, "%i") == 0) {
       add = 1;
       i += 1;
     } else if (format.compare(i, 5, "%p1%d") == 0) {
-      append_number(s, a + add);
+      append_number(out, a + add);
       i += 4;
     } else if (format.compare(i, 5, "%p2%d") == 0) {
-      append_number(s, b + add);
+      append_number(out, b + add);
       i += 4;
     } else {
       return false;
     }
   }
-  out = std::move(s);
   return true;
 }
 
-std::string with(const std::string& format, int a, int b = 0) {
-  std::string out;
-  if (format.empty() || format_plain(format, a, b, out)) return out;
+Seq with_seq(const std::string& format, int a, int b = 0) {
+  Seq out;
+  if (format.empty()) return out;
+  if (format_plain(format, a, b, out)) return out;
+  out = Seq{};
   const char* s = tiparm(format.c_str(), a, b);
-  return s ? s : "";
+  if (s != nullptr) out.add(s, std::strlen(s));
+  return out;
+}
+
+std::string with(const std::string& format, int a, int b = 0) {
+  Seq s = with_seq(format, a, b);
+  if (!s.overflow) return std::string(s.data, std::size_t(s.length));
+  const char* t = tiparm(format.c_str(), a, b);  // long, but the terminal's own
+  return t ? t : "";
 }
 
 // --- glyphs without UTF-8 ------------------------------------------------
@@ -166,50 +197,63 @@ void set_pen(Frame& f, const Pen& want, bool acs) {
   }
 }
 
-// Keeps the shorter of `best` and a candidate; "" as a candidate is no way.
-void keep_shorter(std::string& best, std::string candidate) {
-  if (!candidate.empty() && (best.empty() || candidate.size() < best.size()))
-    best = std::move(candidate);
+// Keeps the shorter of `best` and a candidate; an empty candidate is no way.
+void keep_shorter(Seq& best, const Seq& candidate) {
+  if (!candidate.none() && (best.none() || candidate.length < best.length)) best = candidate;
 }
 
-std::string repeated(const std::string& step, int times) {
-  std::string out;
-  for (int i = 0; i < times; i++) out += step;
+Seq repeated(const std::string& step, int times) {
+  Seq out;
+  for (int i = 0; i < times; i++) out.add(step);
   return out;
 }
 
-// The shortest way this terminal has from the cursor to (row, col).
-std::string move_bytes(const WriterState& w, int row, int col) {
+Seq plain(const std::string& bytes) {
+  Seq out;
+  out.add(bytes);
+  return out;
+}
+
+// The shortest way this terminal has from the cursor to (row, col), or
+// none when the cursor is there.
+Seq move_bytes(const WriterState& w, int row, int col) {
   const TerminalCaps& c = w.caps;
   bool known = w.row >= 0 && w.col >= 0;
-  if (known && row == w.row && col == w.col) return "";  // most cells follow the last one
-  std::string best = with(c.cup, row, col);
+  if (known && row == w.row && col == w.col) return Seq{};  // most cells follow the last one
+  Seq best = with_seq(c.cup, row, col);
   if (!known) return best;
-  // Along the row; "" when the column is right already.
-  std::string along;
+  // Along the row; none when the column is right already.
+  Seq along;
   if (col != w.col) {
-    keep_shorter(along, with(c.hpa, col));
-    if (col > w.col) keep_shorter(along, with(c.cuf, col - w.col));
-    if (col < w.col) keep_shorter(along, with(c.cub, w.col - col));
+    keep_shorter(along, with_seq(c.hpa, col));
+    if (col > w.col) keep_shorter(along, with_seq(c.cuf, col - w.col));
+    if (col < w.col) keep_shorter(along, with_seq(c.cub, w.col - col));
     if (col < w.col && w.col - col <= 4) keep_shorter(along, repeated(c.cub1, w.col - col));
-    if (col == 0) keep_shorter(along, c.cr);
-    if (along.empty()) return best;  // no way along the row but the full move
+    if (col == 0) keep_shorter(along, plain(c.cr));
+    if (along.none()) return best;  // no way along the row but the full move
   }
-  // Down or up; "" when the row is right already.
-  std::string down;
+  // Down or up; none when the row is right already.
+  Seq down;
   if (row != w.row) {
-    keep_shorter(down, with(c.vpa, row));
-    if (row > w.row) keep_shorter(down, with(c.cud, row - w.row));
-    if (row < w.row) keep_shorter(down, with(c.cuu, w.row - row));
+    keep_shorter(down, with_seq(c.vpa, row));
+    if (row > w.row) keep_shorter(down, with_seq(c.cud, row - w.row));
+    if (row < w.row) keep_shorter(down, with_seq(c.cuu, w.row - row));
     if (row > w.row && row - w.row <= 4) keep_shorter(down, repeated(c.cud1, row - w.row));
-    if (down.empty()) return best;
+    if (down.none()) return best;
   }
-  keep_shorter(best, down + along);
+  Seq both = down;
+  both.add(along.data, std::size_t(along.length));
+  keep_shorter(best, both);
   return best;
 }
 
 void move_to(Frame& f, int row, int col) {
-  f.out += move_bytes(f.w, row, col);
+  Seq move = move_bytes(f.w, row, col);
+  if (move.none() && !(f.w.row == row && f.w.col == col)) {
+    f.out += with(f.w.caps.cup, row, col);  // a cursor address too long for a Seq
+  } else {
+    f.out.append(move.data, std::size_t(move.length));
+  }
   f.w.row = row;
   f.w.col = col;
 }
@@ -293,7 +337,7 @@ void draw_row(Frame& f, const ConsoleModel& m, int y) {
                p.reverse == w.pen.reverse && int(glyph.acs) == w.pen.acs;
         again.append(glyph.bytes, std::size_t(glyph.length));
       }
-      if (fits && again.size() <= move_bytes(w, row, col).size()) {
+      if (fits && int(again.size()) <= move_bytes(w, row, col).length) {
         f.out += again;
         w.col = col;
       }
@@ -382,28 +426,19 @@ void scroll_rows(Frame& f, const ConsoleModel& m, const Scroll& s) {
   f.out += with(c.csr, 0, c.rows - 1);
   w.row = w.col = -1;
 
-  unsigned char cells[sizeof w.shown];
-  bool known[sizeof w.known];
-  std::memcpy(cells, w.shown, sizeof cells);
-  std::memcpy(known, w.known, sizeof known);
-  for (int y = s.top; y <= s.bottom; y++) {
-    int source = y + s.amount;
-    for (int x = 0; x < SCREEN_COLS; x++) {
-      int at = index_of(x, y);
-      if (source >= s.top && source <= s.bottom) {
-        int from = index_of(x, source);
-        known[at] = w.known[from];
-        cells[2 * at] = w.shown[2 * from];
-        cells[2 * at + 1] = w.shown[2 * from + 1];
-      } else {
-        known[at] = fill >= 0;
-        cells[2 * at] = ' ';
-        cells[2 * at + 1] = (unsigned char)(fill >= 0 ? fill : 0);
-      }
-    }
+  // The record moves whole rows as the terminal did; the rows scrolled in
+  // are blank in the fill, or not known.
+  int kept = s.bottom - s.top + 1 - count;
+  int to = s.amount > 0 ? s.top : s.top + count, from = s.amount > 0 ? s.top + count : s.top;
+  std::memmove(&w.shown[2 * index_of(0, to)], &w.shown[2 * index_of(0, from)],
+               std::size_t(2 * SCREEN_COLS * kept));
+  std::memmove(&w.known[index_of(0, to)], &w.known[index_of(0, from)],
+               std::size_t(SCREEN_COLS * kept));
+  for (int at = index_of(0, first_new); at < index_of(0, first_new + count); at++) {
+    w.known[at] = fill >= 0;
+    w.shown[2 * at] = ' ';
+    w.shown[2 * at + 1] = (unsigned char)(fill >= 0 ? fill : 0);
   }
-  std::memcpy(w.shown, cells, sizeof cells);
-  std::memcpy(w.known, known, sizeof known);
 }
 
 void draw_notice(Frame& f) {
