@@ -64,13 +64,17 @@ void terminal_size(int* rows, int* cols) {
 
 bool newline_is_down();
 
-// Forgets what the terminal shows, takes its size again: the next frame is whole.
+std::string restore_sequence();
+
+// Forgets what the terminal shows, takes its size again: the next frame is
+// whole. What a signal restores follows the new size.
 void start_over() {
   int rows, cols;
   terminal_size(&rows, &cols);
   TerminalDevice& d = terminal_device();
   writer_reset(d.writer, caps_from_terminfo(terminal_info().utf8, rows, cols, newline_is_down()));
   d.redraw_all = true;
+  if (d.stream == nullptr) signals_set_restore(restore_sequence());
 }
 
 // Input as the device wants it: bytes as typed, one at a time, no echo,
@@ -123,8 +127,8 @@ std::string input_modes_off() {
 // What the fatal-signal handlers write: the input modes off, the attributes
 // off, the cursor shown, the normal screen.
 std::string restore_sequence() {
-  return input_modes_off() + terminal_string("sgr0") + terminal_string("cnorm") +
-         terminal_string("rmcup");
+  return input_modes_off() + writer_whole_region(terminal_device().writer) +
+         terminal_string("sgr0") + terminal_string("cnorm") + terminal_string("rmcup");
 }
 
 // Back to the normal screen with the attributes off and the cursor shown.

@@ -214,6 +214,14 @@ Seq plain(const std::string& bytes) {
   return out;
 }
 
+int zone_of(const WriterState& w, int row) {
+  return w.region_top < 0 ? 0 : row < w.region_top ? -1 : row > w.region_bottom ? 1 : 0;
+}
+
+bool same_zone(const WriterState& w, int a, int b) {
+  return zone_of(w, a) == zone_of(w, b);
+}
+
 // The shortest way this terminal has from the cursor to (row, col), or
 // none when the cursor is there.
 Seq move_bytes(const WriterState& w, int row, int col) {
@@ -232,13 +240,18 @@ Seq move_bytes(const WriterState& w, int row, int col) {
     if (col == 0) keep_shorter(along, plain(c.cr));
     if (along.none()) return best;  // no way along the row but the full move
   }
-  // Down or up; none when the row is right already.
+  // Down or up; none when the row is right already. With a scrolling
+  // region set, a relative move stops at its margins and a line feed at its
+  // bottom scrolls it: those are used only where both rows are on the same
+  // side of the region, or inside it.
   Seq down;
   if (row != w.row) {
     keep_shorter(down, with_seq(c.vpa, row));
-    if (row > w.row) keep_shorter(down, with_seq(c.cud, row - w.row));
-    if (row < w.row) keep_shorter(down, with_seq(c.cuu, w.row - row));
-    if (row > w.row && row - w.row <= 4) keep_shorter(down, repeated(c.cud1, row - w.row));
+    if (same_zone(w, row, w.row)) {
+      if (row > w.row) keep_shorter(down, with_seq(c.cud, row - w.row));
+      if (row < w.row) keep_shorter(down, with_seq(c.cuu, w.row - row));
+      if (row > w.row && row - w.row <= 4) keep_shorter(down, repeated(c.cud1, row - w.row));
+    }
     if (down.none()) return best;
   }
   Seq both = down;
@@ -365,6 +378,15 @@ void draw_row(Frame& f, const ConsoleModel& m, int y) {
 // region moves it in a few bytes, and then only the cells that differ (the
 // new row, the frame beside the window, the status) are drawn.
 
+// The scrolling region back to the whole screen, where it was narrowed.
+void whole_region(Frame& f) {
+  WriterState& w = f.w;
+  if (w.region_top < 0) return;
+  if (!w.caps.csr.empty()) f.out += with(w.caps.csr, 0, w.caps.rows - 1);
+  w.region_top = w.region_bottom = -1;
+  w.row = w.col = -1;
+}
+
 struct Scroll {
   int top, bottom;  // screen rows of the scrolling region, 0-based, inclusive
   int amount;       // rows moved: > 0 up, < 0 down
@@ -419,11 +441,14 @@ void scroll_rows(Frame& f, const ConsoleModel& m, const Scroll& s) {
     // screen, in a larger terminal, nothing must be coloured.
     reset_pen(f);
   }
-  f.out += with(c.csr, top, bottom);
-  w.row = w.col = -1;  // setting the region homes the cursor
+  if (w.region_top != top || w.region_bottom != bottom) {
+    f.out += with(c.csr, top, bottom);
+    w.row = w.col = -1;  // setting the region homes the cursor
+    w.region_top = top;
+    w.region_bottom = bottom;
+  }
   move_to(f, s.amount > 0 ? bottom : top, 0);
   for (int i = 0; i < count; i++) f.out += s.amount > 0 ? c.ind : c.ri;
-  f.out += with(c.csr, 0, c.rows - 1);
   w.row = w.col = -1;
 
   // The record moves whole rows as the terminal did; the rows scrolled in
@@ -445,6 +470,7 @@ void draw_notice(Frame& f) {
   WriterState& w = f.w;
   const TerminalCaps& c = w.caps;
   std::vector<std::string> text = notice_lines(c.cols, c.rows);
+  whole_region(f);
   reset_pen(f);
   f.out += c.clear;
   int top = c.rows > int(text.size()) ? (c.rows - int(text.size())) / 2 : 0;
@@ -540,6 +566,7 @@ std::string writer_frame(WriterState& w, const ConsoleModel& m, bool scrolling) 
   w.screen_puts = m.screen_puts;
   bool whole = std::memchr(w.known, true, sizeof w.known) == nullptr;
   if (whole) {
+    whole_region(f);
     // Everything outside the 80 x 25 screen is the terminal's default.
     reset_pen(f);
     f.out += w.caps.clear;
@@ -565,8 +592,13 @@ bool writer_is_current(const WriterState& w, const ConsoleModel& m) {
          std::memcmp(w.shown, m.cells, sizeof w.shown) == 0;
 }
 
+std::string writer_whole_region(const WriterState& w) {
+  return w.caps.csr.empty() || w.caps.rows <= 0 ? "" : with(w.caps.csr, 0, w.caps.rows - 1);
+}
+
 std::string writer_leave(WriterState& w) {
   Frame f{w, {}};
+  whole_region(f);
   reset_pen(f);
   if (w.pen.acs != 0) f.out += w.caps.rmacs;
   w.pen = Pen{};

@@ -58,6 +58,10 @@ struct WriterState {
   Pen pen;
   int cursor_shown = -1;  // -1 when not known
   unsigned line_moves = 0;
+  // The scrolling region the terminal has (rows, 0-based), left set between
+  // frames so that line after line scrolls it alone; -1: the whole screen.
+  // Kept across writer_reset, which cannot know what the terminal has.
+  int region_top = -1, region_bottom = -1;
   unsigned screen_puts = 0;
   bool notice_shown = false;
 };
@@ -71,7 +75,11 @@ std::string writer_frame(WriterState& w, const ConsoleModel& model, bool scrolli
 // Whether the terminal shows `model` already, cursor included, so that a
 // frame would write nothing; cheaper than making the frame.
 bool writer_is_current(const WriterState& w, const ConsoleModel& model);
-// The rendition back to the terminal's default, for leaving the screen.
+// The bytes that give the terminal's whole screen back to scrolling, for
+// restoring it from a signal handler whatever the writer has set.
+std::string writer_whole_region(const WriterState& w);
+// The rendition back to the terminal's default, and the whole screen
+// scrolling again, for leaving the screen.
 std::string writer_leave(WriterState& w);
 
 // What a terminal of cols x rows, too small for the screen, shows instead:

@@ -208,6 +208,46 @@ TEST_P(Writer, ShowsEveryChangeExactly) {
   }
 }
 
+// The scrolling region stays set between line steps: whatever is drawn in
+// between, inside the region, on its margins, below and above it (the last
+// column of its bottom row above all, where a wrap would scroll it), the
+// terminal shows every cell exactly; leaving gives the whole screen back.
+TEST_P(Writer, AKeptScrollingRegionNeverMovesWhatItShouldNot) {
+  std::mt19937 random(20261223);
+  auto pick = [&random](int low, int high) {
+    return std::uniform_int_distribution<int>(low, high)(random);
+  };
+  draw_viewer_like_screen();
+  frame();
+  for (int step = 0; step < 200 && !HasFailure(); step++) {
+    window(1, 9, 77, 23);
+    gotoxy(1, pick(0, 1) ? 1 : 15);
+    if (pick(0, 3) == 0) {
+      insline();
+    } else {
+      delline();
+    }
+    window(1, 1, 80, 25);
+    for (int i = pick(0, 3); i > 0; i--) {
+      int row = pick(0, 2) == 0 ? pick(22, 25) : pick(1, 25);
+      int col = pick(0, 1) ? 80 : pick(1, 80);
+      textcolor(pick(0, 15));
+      gotoxy(col, row);
+      cprintf("%c", char(pick('!', '~')));
+    }
+    _setcursortype(pick(0, 3) == 0 ? _NORMALCURSOR : _NOCURSOR);
+    gotoxy(pick(1, 80), pick(1, 25));
+    frame();
+    expect_shows_model("step " + std::to_string(step));
+  }
+  std::string bytes = writer_leave(writer_);
+  shown_->feed(bytes + "\x1b[H\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\nX");
+  if (!caps_.csr.empty()) {
+    // Line feeds from the top reach the last row and scroll the whole screen.
+    EXPECT_EQ(shown_->cell(1, GetParam().rows).glyph, U'X') << "the region is still set";
+  }
+}
+
 TEST_P(Writer, AnUnchangedScreenWritesNothing) {
   draw_viewer_like_screen();
   frame();
@@ -234,8 +274,14 @@ TEST_P(Writer, ALineStepScrollsTheWindow) {
     std::string bytes = frame();
     expect_shows_model(up ? "after a step down" : "after a step up");
     if (caps_.csr.empty()) continue;
-    EXPECT_TRUE(std::regex_search(bytes, std::regex("\x1b\\[[0-9]+;[0-9]+r")))
+    // The text window's rows, as the scrolling region: set in this frame,
+    // or kept from the last step.
+    int top = (GetParam().rows - SCREEN_ROWS) / 2 + 8;
+    bool region_set = std::regex_search(bytes, std::regex("\x1b\\[[0-9]+;[0-9]+r"));
+    EXPECT_TRUE(region_set || (up == 1 && writer_.region_top == top))
         << "no scrolling region in " << bytes.size() << " bytes";
+    EXPECT_EQ(writer_.region_top, top);
+    EXPECT_EQ(writer_.region_bottom, top + 14);
     // Repainting the window would take over 1,100 bytes.
     EXPECT_LT(bytes.size(), 300u);
   }
