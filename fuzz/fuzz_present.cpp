@@ -107,7 +107,9 @@ void check_cell(int col, int row) {
   testkit::Cell s = shown->cell(col, row);
   int fg = c[1] & 0x0F, bg = (c[1] >> 4) & 0x07;
   FUZZ_CHECK(s.width == 1);
-  FUZZ_CHECK(testkit::palette_index(s.fg) == shown_colour[fg]);
+  // A blank shows no foreground: only its background must be right.
+  bool blank = utf8 ? cp437_unicode[c[0]] == U' ' : shows_blank(c[0]);
+  FUZZ_CHECK(blank || testkit::palette_index(s.fg) == shown_colour[fg]);
   FUZZ_CHECK(testkit::palette_index(s.bg) == shown_colour[bg]);
   FUZZ_CHECK(!s.bold && !s.reverse);  // sixteen colours need neither
   if (utf8) {

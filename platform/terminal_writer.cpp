@@ -283,10 +283,25 @@ int index_of(int x, int y) {
   return SCREEN_COLS * y + x;
 }
 
-// Model cell `at` is what the terminal's cell `shown_at` shows.
+// Two pens leave a blank looking the same: a space shows no foreground,
+// only the background (the foreground where the pen is reversed).
+bool same_blank(const Pen& a, const Pen& b) {
+  if (a.reverse != b.reverse) return false;
+  return a.reverse ? a.fg == b.fg && a.bold == b.bold : a.bg == b.bg;
+}
+
+bool same_colours(const Pen& a, const Pen& b) {
+  return a.fg == b.fg && a.bg == b.bg && a.bold == b.bold && a.reverse == b.reverse;
+}
+
+// Model cell `at` looks as the terminal's cell `shown_at` does: the same
+// glyph in the same colours, or blank on the same background.
 bool looks_shown(const WriterState& w, const ConsoleModel& m, int at, int shown_at) {
-  return w.known[shown_at] && w.shown[2 * shown_at] == m.cells[2 * at] &&
-         w.shown[2 * shown_at + 1] == m.cells[2 * at + 1];
+  if (!w.known[shown_at]) return false;
+  unsigned char shown_ch = w.shown[2 * shown_at], shown_attr = w.shown[2 * shown_at + 1];
+  unsigned char ch = m.cells[2 * at], attr = m.cells[2 * at + 1];
+  if (shown_ch == ch && shown_attr == attr) return true;
+  return w.spaces[ch] && w.spaces[shown_ch] && same_blank(w.pens[attr], w.pens[shown_attr]);
 }
 
 bool needs_drawing(const WriterState& w, const ConsoleModel& m, int at) {
@@ -308,15 +323,24 @@ void record(WriterState& w, int at, unsigned char ch, unsigned char attr) {
   w.shown[2 * at + 1] = attr;
 }
 
-// Draws the cells of row y that differ from what the terminal shows.
-void draw_row(Frame& f, const ConsoleModel& m, int y) {
+// Whether cell `at`, to be drawn, is drawn with `pen`: a glyph in its own
+// colours; a blank in its own too where glyphs of those are to be drawn
+// (it then goes with them, between the words of a line), else on its
+// background with whatever pen has that.
+bool drawn_with(const WriterState& w, const ConsoleModel& m, int at, const Pen& pen,
+                const bool* glyph_attrs) {
+  unsigned char attr = m.cells[2 * at + 1];
+  const Pen& own = w.pens[attr];
+  if (!w.spaces[m.cells[2 * at]] || glyph_attrs[attr]) return same_colours(own, pen);
+  return same_blank(own, pen);
+}
+
+// Draws the cells of row y that differ from what the terminal shows and
+// are drawn with `pen`, marking them done in `todo`.
+void draw_row(Frame& f, const ConsoleModel& m, int y, const Pen& pen, bool* todo,
+              const bool* glyph_attrs) {
   WriterState& w = f.w;
   const TerminalCaps& c = w.caps;
-  // Most rows are as the terminal shows them: two searches tell.
-  int start = index_of(0, y);
-  if (std::memchr(&w.known[start], false, SCREEN_COLS) == nullptr &&
-      std::memcmp(&w.shown[2 * start], &m.cells[2 * start], 2 * SCREEN_COLS) == 0)
-    return;
   int row = w.origin_row + y;
   // The bottom right corner of a terminal that scrolls when it is written
   // without the wrap glitch stays as it is.
@@ -324,15 +348,17 @@ void draw_row(Frame& f, const ConsoleModel& m, int y) {
   if (c.am && !c.xenl && row == c.rows - 1 && w.origin_col + last_x == c.cols - 1) last_x--;
   for (int x = 0; x <= last_x; x++) {
     int at = index_of(x, y);
-    if (!needs_drawing(w, m, at)) continue;
+    if (!todo[at] || !drawn_with(w, m, at, pen, glyph_attrs)) continue;
     unsigned char ch = m.cells[2 * at], attr = m.cells[2 * at + 1];
-    const Pen& want = w.pens[attr];
-    // A run of blanks in one colour is erased rather than written, where
-    // the terminal erases in the current background.
+    // A blank takes the pen the terminal has, where that looks the same.
+    Pen want =
+        w.spaces[ch] && w.pen.known && same_blank(w.pen, w.pens[attr]) ? w.pen : w.pens[attr];
+    // A run of blanks on one background is erased rather than written,
+    // where the terminal erases in the current background.
     int run = 1;
     if (c.bce && !c.ech.empty() && w.spaces[ch]) {
-      while (x + run <= last_x && needs_drawing(w, m, at + run) && m.cells[2 * (at + run)] == ch &&
-             m.cells[2 * (at + run) + 1] == attr)
+      while (x + run <= last_x && todo[at + run] && w.spaces[m.cells[2 * (at + run)]] &&
+             same_blank(w.pens[m.cells[2 * (at + run) + 1]], want))
         run++;
     }
     // Unchanged cells just before this one are written again when that is
@@ -344,10 +370,11 @@ void draw_row(Frame& f, const ConsoleModel& m, int y) {
       bool fits = true;
       for (int gx = from; gx < x && fits; gx++) {
         int g = index_of(gx, y);
-        const Glyph& glyph = w.glyphs[m.cells[2 * g]];
+        unsigned char gch = m.cells[2 * g];
+        const Glyph& glyph = w.glyphs[gch];
         const Pen& p = w.pens[m.cells[2 * g + 1]];
-        fits = p.fg == w.pen.fg && p.bg == w.pen.bg && p.bold == w.pen.bold &&
-               p.reverse == w.pen.reverse && int(glyph.acs) == w.pen.acs;
+        fits = !todo[g] && int(glyph.acs) == w.pen.acs &&
+               (w.spaces[gch] ? same_blank(p, w.pen) : same_colours(p, w.pen));
         again.append(glyph.bytes, std::size_t(glyph.length));
       }
       if (fits && int(again.size()) <= move_bytes(w, row, col).length) {
@@ -359,7 +386,10 @@ void draw_row(Frame& f, const ConsoleModel& m, int y) {
       set_pen(f, want, w.pen.acs == 1);
       move_to(f, row, col);
       f.out += with(c.ech, run);
-      for (int i = 0; i < run; i++) record(w, at + i, ch, attr);
+      for (int i = 0; i < run; i++) {
+        record(w, at + i, m.cells[2 * (at + i)], m.cells[2 * (at + i) + 1]);
+        todo[at + i] = false;
+      }
       x += run - 1;
       continue;
     }
@@ -368,6 +398,57 @@ void draw_row(Frame& f, const ConsoleModel& m, int y) {
     set_pen(f, want, g.acs);
     put_glyph(f, g);
     record(w, at, ch, attr);
+    todo[at] = false;
+  }
+}
+
+// Draws every cell that differs, one pen at a time (the one the terminal
+// has first, then each in the order it first appears), so that a frame
+// changes colours a few times instead of at every change of cell.
+void draw_changes(Frame& f, const ConsoleModel& m) {
+  WriterState& w = f.w;
+  bool todo[SCREEN_COLS * SCREEN_ROWS];
+  bool row_todo[SCREEN_ROWS];
+  int left = 0;
+  for (int y = 0; y < SCREEN_ROWS; y++) {
+    int start = index_of(0, y);
+    // Most rows are as the terminal shows them: two searches tell.
+    bool same = std::memchr(&w.known[start], false, SCREEN_COLS) == nullptr &&
+                std::memcmp(&w.shown[2 * start], &m.cells[2 * start], 2 * SCREEN_COLS) == 0;
+    row_todo[y] = false;
+    for (int x = 0; x < SCREEN_COLS; x++) {
+      todo[start + x] = !same && needs_drawing(w, m, start + x);
+      row_todo[y] |= todo[start + x];
+      left += todo[start + x];
+    }
+  }
+  while (left > 0) {
+    // The attributes of glyphs still to draw.
+    bool glyph_attrs[256] = {};
+    for (int at = 0; at < SCREEN_COLS * SCREEN_ROWS; at++)
+      if (todo[at] && !w.spaces[m.cells[2 * at]]) glyph_attrs[m.cells[2 * at + 1]] = true;
+    Pen pen;
+    bool found = false;
+    for (int at = 0; at < SCREEN_COLS * SCREEN_ROWS && !found && w.pen.known; at++)
+      found = todo[at] && drawn_with(w, m, at, w.pen, glyph_attrs);
+    if (found) {
+      pen = w.pen;
+    } else {
+      for (int at = 0; at < SCREEN_COLS * SCREEN_ROWS && !found; at++)
+        if (todo[at]) pen = w.pens[m.cells[2 * at + 1]], found = true;
+    }
+    for (int y = 0; y < SCREEN_ROWS; y++)
+      if (row_todo[y]) draw_row(f, m, y, pen, todo, glyph_attrs);
+    int still = 0;
+    for (int y = 0; y < SCREEN_ROWS; y++) {
+      int start = index_of(0, y), n = 0;
+      for (int x = 0; x < SCREEN_COLS; x++) n += todo[start + x];
+      row_todo[y] = n > 0;
+      still += n;
+    }
+    // A cell no pen can draw (the corner that must stay) ends the frame.
+    if (still == left) break;
+    left = still;
   }
 }
 
@@ -435,7 +516,8 @@ void scroll_rows(Frame& f, const ConsoleModel& m, const Scroll& s) {
       if (votes[a] > 0 && (fill < 0 || votes[a] > votes[fill])) fill = a;
   }
   if (fill >= 0) {
-    set_pen(f, w.pens[fill], false);
+    // The erase shows the background only: a pen that has it already stays.
+    if (!(w.pen.known && same_blank(w.pen, w.pens[fill]))) set_pen(f, w.pens[fill], false);
   } else if (!w.pen.known || w.pen.fg != -1 || w.pen.bg != -1 || w.pen.reverse) {
     // Some terminals erase in the current colours even so, and beyond the
     // screen, in a larger terminal, nothing must be coloured.
@@ -576,7 +658,7 @@ std::string writer_frame(WriterState& w, const ConsoleModel& m, bool scrolling) 
     if (scrolling && !w.caps.csr.empty() && recorded_scroll(w, m, &s)) scroll_rows(f, m, s);
   }
   w.line_moves = m.line_moves;
-  for (int y = 0; y < SCREEN_ROWS; y++) draw_row(f, m, y);
+  draw_changes(f, m);
   place_cursor(f, m);
   return f.out;
 }

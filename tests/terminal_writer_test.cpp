@@ -120,8 +120,12 @@ class Writer : public ::testing::TestWithParam<Terminal> {
     }
     bool glyph_ok = caps_.utf8 ? s.glyph == cp437_unicode[c[0]]
                                : (s.glyph == U' ') == (c[0] == 0x00 || c[0] == ' ' || c[0] == 0xFF);
-    bool ok = glyph_ok && s.width == 1 && palette_index(s.fg) == want_fg &&
-              palette_index(s.bg) == want_bg && s.bold == want_bold && s.reverse == want_reverse;
+    // A blank shows no foreground: only its background (the foreground,
+    // where it is reversed) must be right.
+    bool blank = s.glyph == U' ' && !want_reverse;
+    bool ok = glyph_ok && s.width == 1 && (blank || palette_index(s.fg) == want_fg) &&
+              palette_index(s.bg) == want_bg && (blank || s.bold == want_bold) &&
+              s.reverse == want_reverse;
     EXPECT_TRUE(ok) << where << ": byte " << int(c[0]) << " attribute " << int(c[1]) << "; shown U+"
                     << std::hex << int(s.glyph) << std::dec << " fg " << palette_index(s.fg)
                     << " bg " << palette_index(s.bg) << " bold " << s.bold << " reverse "

@@ -90,8 +90,11 @@ inline int highlighted_row(const VtermSession& s, int origin_row = 0, int origin
   return 0;
 }
 
-// One cell's character and colours, bold and reverse, as comparable text.
+// One cell as it looks, as comparable text: its character and colours,
+// bold and reverse. A blank shows no foreground (unless reversed), so its
+// foreground and boldness are not part of its look.
 inline std::string cell_text(const Cell& c) {
+  if (c.ch == " " && !c.reverse) return " //" + to_string(c.bg);
   return c.ch + "/" + to_string(c.fg) + "/" + to_string(c.bg) + (c.bold ? "/b" : "") +
          (c.reverse ? "/r" : "");
 }
