@@ -219,6 +219,66 @@ TEST(ArticleLoader, LateArticleOfALargeFile) {
   }
 }
 
+// Where a 0xED byte inside a long line is a separator: exactly where a
+// piece starts, every 78 characters from the line's start, carriage returns
+// not counted. The line is placed so that the byte falls just before, on
+// and just after the boundary of a 64 KiB read block, with the line's
+// start in the block before or further back, so what was counted in one
+// block carries into the next.
+TEST(ArticleLoader, SeparatorByteInsideALongLine) {
+  const std::size_t kBlock = 1 << 16;
+  const struct {
+    const char* name;
+    int characters;             // before the 0xED byte, in its line
+    int return_every;           // a carriage return after every this many of them (0: none)
+    long from_boundary;         // where the 0xED byte lies, from the block boundary
+    bool ctrl_z_before;         // a Ctrl-Z just before the long line
+    bool byte_earlier = false;  // another 0xED, at character 5 of the line: no piece starts there
+  } cases[] = {
+      {"at 78, before the boundary", 78, 0, -1, false},
+      {"at 78, on the boundary", 78, 0, 0, false},
+      {"at 78, after the boundary", 78, 0, 1, false},
+      {"at 77", 77, 0, 0, false},
+      {"at 79", 79, 0, 1, false},
+      {"at 156, returns not counted", 156, 10, 0, false},
+      {"at 155, returns not counted", 155, 10, -1, false},
+      {"at 157, returns not counted", 157, 7, 1, false},
+      {"after a line longer than a block", 78 * 900, 0, 3, false},
+      {"after a line longer than a block, one off", 78 * 900 + 1, 0, 3, false},
+      {"after a line longer than a block with returns", 78 * 900, 13, -2, false},
+      {"after a return-only run", 78, 1, 0, false},
+      {"hidden by a Ctrl-Z", 78, 0, 0, true},
+      {"at 156, after a 0xED inside the line", 156, 0, 0, false, true},
+      {"at 157, after a 0xED inside the line", 157, 0, 0, false, true},
+      {"after a 0xED inside a line longer than a block", 78 * 900, 13, 1, false, true},
+  };
+  DataFolder folder;
+  for (const auto& c : cases) {
+    std::string line;
+    for (int i = 0; i < c.characters; i++) {
+      line += c.byte_earlier && i == 5 ? S[0] : char('a' + i % 26);
+      if (c.return_every > 0 && (i + 1) % c.return_every == 0) line += '\r';
+    }
+    const std::string head = "pre\n" + S + "\nfirst\n", ending = "tail\nafter\n" + S + "\nlast\n";
+    const std::size_t used = head.size() + (c.ctrl_z_before ? 1 : 0) + line.size() + 1;
+    const std::size_t boundary = kBlock * (1 + used / kBlock);
+    const std::size_t at = std::size_t(long(boundary) + c.from_boundary);
+    ASSERT_LT(used, at) << c.name;
+    const std::string pad = repeat('p', 77) + "\n";
+    std::string bytes = head;
+    while (bytes.size() + pad.size() + used - head.size() <= at) bytes += pad;
+    bytes += repeat('q', int(at - (bytes.size() + used - head.size()))) + "\n";
+    bytes += std::string(c.ctrl_z_before ? "\x1a" : "") + line + S + ending;
+    ASSERT_EQ(static_cast<unsigned char>(bytes[at]), 0xED) << c.name;
+
+    const bool separator = c.characters % 78 == 0 && !c.ctrl_z_before;
+    Lines want;  // article 2: after the separator's piece, or the one after "after"
+    if (separator) want = {"after\n"};
+    if (!separator && !c.ctrl_z_before) want = {"last\n"};
+    EXPECT_EQ(load(folder, bytes, 2, 3).lines, want) << c.name;
+  }
+}
+
 TEST(ArticleLoader, MissingFileLoadsNothing) {
   DataFolder folder;  // holds no QUOX02.DAT
   char article[ARTICLE_MAX_LINES][ARTICLE_LINE_SIZE];

@@ -4,6 +4,7 @@
 // line whose first byte is 0xED is a separator; separators are counted from
 // the start of the file and article n follows separator n.
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -20,30 +21,37 @@ namespace {
 const unsigned char kSeparator = 0xED;
 const int kCtrlZ = 0x1A;
 const int kLineLimit = 79;  // read limit, the terminating NUL included
+const std::size_t kPieceLength = kLineLimit - 1;
+const std::size_t kBlockSize = 1 << 16;
 
 // The stream as a text reader sees it, read in large blocks. `at_end` is
 // the end-of-file indicator. A read that takes characters and then meets
 // the end of the data still delivers them with the indicator clear, and
 // leaves the end for the next read to report: so the data's last line is
-// stored even without a line feed.
+// stored even without a line feed. The block is mapped for one loading and
+// given back after it, so a reader that has opened an article keeps none
+// of it.
 struct TextReader {
   FILE* file;
   bool end_met;  // the end of the data was seen, not yet reported
   bool at_end;
-  unsigned char block[1 << 16];
+  unsigned char* block;  // kBlockSize bytes
   std::size_t next, filled;
   std::size_t clear;  // bytes from `next` known to hold no Ctrl-Z
 };
 
+// Reads the next block; false at the end of the file or on a read error.
+bool refill(TextReader& in) {
+  in.filled = std::fread(in.block, 1, kBlockSize, in.file);
+  in.next = 0;
+  const void* z = std::memchr(in.block, kCtrlZ, in.filled);
+  in.clear = z ? std::size_t(static_cast<const unsigned char*>(z) - in.block) : in.filled;
+  return in.filled > 0;
+}
+
 // The next byte of the file, or EOF at its end or on a read error.
 int next_byte(TextReader& in) {
-  if (in.next == in.filled) {
-    in.filled = std::fread(in.block, 1, sizeof in.block, in.file);
-    in.next = 0;
-    const void* z = std::memchr(in.block, kCtrlZ, in.filled);
-    in.clear = z ? std::size_t(static_cast<const unsigned char*>(z) - in.block) : in.filled;
-    if (in.filled == 0) return EOF;
-  }
+  if (in.next == in.filled && !refill(in)) return EOF;
   if (in.clear > 0) in.clear--;
   return in.block[in.next++];
 }
@@ -62,7 +70,7 @@ void read_piece(TextReader& in, char* ligne) {
     const unsigned char* start = in.block + in.next;
     const unsigned char* end = start + in.clear;
     const unsigned char* at = start;
-    std::size_t taken = 0, most = kLineLimit - 1;
+    std::size_t taken = 0, most = kPieceLength;
     bool whole = false;
     while (!whole && at < end && taken < most) {
       std::size_t room = std::min(std::size_t(end - at), most - taken);
@@ -103,28 +111,58 @@ void read_piece(TextReader& in, char* ligne) {
   ligne[taken] = '\0';
 }
 
-// Passes over one piece as read_piece would, keeping only its first byte
-// in `first`. A line that is short, has no Ctrl-Z and does not start with
-// a carriage return is one piece that starts with its first byte: it is
-// found with one search, not byte by byte, so skipping to the last
-// article costs little even in a large file.
-void skip_piece(TextReader& in, char* first) {
-  if (!in.end_met && in.file != nullptr && in.next < in.filled) {
-    const unsigned char* start = in.block + in.next;
-    std::size_t span = in.clear < std::size_t(kLineLimit - 1) ? in.clear : kLineLimit - 1;
-    const void* feed = std::memchr(start, '\n', span);
-    if (feed != nullptr && *start != '\r') {
-      std::size_t length = std::size_t(static_cast<const unsigned char*>(feed) - start) + 1;
-      *first = char(*start);
-      in.next += length;
-      in.clear -= length;
-      return;
+// The characters of [from, to) that a piece takes: all but carriage returns.
+std::size_t characters(const unsigned char* from, const unsigned char* to) {
+  std::size_t count = std::size_t(to - from);
+  while (const void* cr = std::memchr(from, '\r', std::size_t(to - from))) {
+    count--;
+    from = static_cast<const unsigned char*>(cr) + 1;
+  }
+  return count;
+}
+
+// Moves to the next piece that starts with a separator byte, without
+// reading the pieces before it: that is where the next read_piece starts.
+// A piece starts where a line does and every 78 characters after, so a
+// 0xED byte starts one when the characters between the line's start and it
+// are a multiple of 78; `column` carries that count, modulo 78, from one
+// call and one block to the next, and is 0 at a piece's start. Only the
+// rare 0xED bytes and the line feed before each are looked at, not every
+// line. False, with the end of the data met, when there is no such piece.
+bool find_separator(TextReader& in, std::size_t& column) {
+  for (;;) {
+    if (in.end_met || (in.next == in.filled && !refill(in))) {
+      in.end_met = true;
+      return false;
+    }
+    const unsigned char* at = in.block + in.next;
+    const unsigned char* end = at + in.clear;
+    while (at < end) {
+      const void* found = std::memchr(at, kSeparator, std::size_t(end - at));
+      const unsigned char* upto = found ? static_cast<const unsigned char*>(found) : end;
+      const unsigned char* line = at;
+      if (const void* feed = memrchr(at, '\n', std::size_t(upto - at))) {
+        line = static_cast<const unsigned char*>(feed) + 1;
+        column = 0;
+      }
+      column = (column + characters(line, upto)) % kPieceLength;
+      if (found == nullptr) break;
+      if (column == 0) {
+        std::size_t passed = std::size_t(upto - (in.block + in.next));
+        in.next += passed;
+        in.clear -= passed;
+        return true;
+      }
+      column = (column + 1) % kPieceLength;
+      at = upto + 1;
+    }
+    in.next += in.clear;
+    in.clear = 0;
+    if (in.next < in.filled) {  // a Ctrl-Z: the data ends there
+      in.end_met = true;
+      return false;
     }
   }
-  char ligne[kLineLimit];
-  ligne[0] = *first;
-  read_piece(in, ligne);
-  *first = ligne[0];
 }
 
 bool is_separator(const char* ligne) {
@@ -162,17 +200,28 @@ void ChargerArticle(int debut, int fin, char article[][ARTICLE_LINE_SIZE], int& 
 
   fquox2 = open_data_file();
   if (fquox2 == nullptr) return;  // nothing to show: an empty article
-  static TextReader in;
-  in.file = fquox2;
-  in.end_met = in.at_end = false;
-  in.next = in.filled = in.clear = 0;
+  // The stream reads straight into the block: no buffer of its own stays
+  // behind for as long as the viewer keeps it open.
+  std::setvbuf(fquox2, nullptr, _IONBF, 0);
+  void* block =
+      mmap(nullptr, kBlockSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (block == MAP_FAILED) {
+    std::fclose(fquox2);
+    fquox2 = nullptr;
+    return;
+  }
+  TextReader in{fquox2, false, false, static_cast<unsigned char*>(block), 0, 0, 0};
 
-  // Skip to separator `debut`. The separator test comes before the end
-  // test, so a separator that is the data's last line still counts.
-  do {
-    skip_piece(in, ligne);
-    if (is_separator(ligne)) nb_flag++;
-  } while (!in.at_end && nb_flag < debut);
+  // Skip to separator `debut`: each one found is read as the piece it is.
+  if (debut < 1) {
+    read_piece(in, ligne);
+    if (!in.at_end && is_separator(ligne)) nb_flag++;
+  }
+  std::size_t column = 0;
+  while (nb_flag < debut && find_separator(in, column)) {
+    read_piece(in, ligne);
+    nb_flag++;
+  }
 
   read_piece(in, ligne);
   while (!in.at_end && nb_flag < fin && nb_ligne_total < ARTICLE_MAX_LINES) {
@@ -191,4 +240,5 @@ void ChargerArticle(int debut, int fin, char article[][ARTICLE_LINE_SIZE], int& 
     read_piece(in, ligne);
   }
   if (nb_page_total * LINES_PER_PAGE < nb_ligne_total) nb_page_total++;
+  munmap(block, kBlockSize);
 }
