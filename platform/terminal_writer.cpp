@@ -518,9 +518,11 @@ void scroll_rows(Frame& f, const ConsoleModel& m, const Scroll& s) {
   if (fill >= 0) {
     // The erase shows the background only: a pen that has it already stays.
     if (!(w.pen.known && same_blank(w.pen, w.pens[fill]))) set_pen(f, w.pens[fill], false);
-  } else if (!w.pen.known || w.pen.fg != -1 || w.pen.bg != -1 || w.pen.reverse) {
+  } else if (c.cols != SCREEN_COLS &&
+             (!w.pen.known || w.pen.fg != -1 || w.pen.bg != -1 || w.pen.reverse)) {
     // Some terminals erase in the current colours even so, and beyond the
-    // screen, in a larger terminal, nothing must be coloured.
+    // screen, in a larger terminal, nothing must be coloured. (Within the
+    // screen the new rows are not known, and drawn whole.)
     reset_pen(f);
   }
   if (w.region_top != top || w.region_bottom != bottom) {
