@@ -1,0 +1,88 @@
+// What the browser tests share: Debian's Chromium, headless, with nothing
+// of its own reaching the network, and the page opened from disk.
+"use strict";
+const fs = require("node:fs");
+const os = require("node:os");
+const path = require("node:path");
+const puppeteer = require("puppeteer-core");
+
+const ROOT = path.resolve(__dirname, "..", "..");
+const PAGE = process.env.QUOX2_PAGE || path.join(ROOT, "build-web", "quox2.html");
+
+// Chromium from the environment or the PATH; never downloaded.
+function chromiumPath() {
+  const named = process.env.CHROMIUM || process.env.PUPPETEER_EXECUTABLE_PATH;
+  if (named) return named;
+  for (const dir of (process.env.PATH || "").split(path.delimiter)) {
+    for (const name of ["chromium", "chromium-browser", "google-chrome"]) {
+      const file = path.join(dir, name);
+      try {
+        fs.accessSync(file, fs.constants.X_OK);
+        return file;
+      } catch (e) { /* next */ }
+    }
+  }
+  throw new Error("chromium not found: apt-get install chromium (or set CHROMIUM)");
+}
+
+async function launch() {
+  const profile = fs.mkdtempSync(path.join(os.tmpdir(), "quox2-chromium-"));
+  const args = ["--headless", "--disable-gpu", "--no-first-run", "--disable-background-networking",
+    "--disable-component-update", "--disable-sync", "--disable-extensions",
+    "--user-data-dir=" + profile, "--window-size=1400,1000"];
+  if (process.getuid?.() === 0) args.push("--no-sandbox");  // root has no sandbox to give
+  const browser = await puppeteer.launch({ executablePath: chromiumPath(), headless: true, args,
+    defaultViewport: { width: 1400, height: 1000 } });
+  const close = browser.close.bind(browser);
+  browser.close = async () => {
+    await close();
+    fs.rmSync(profile, { recursive: true, force: true });
+  };
+  return browser;
+}
+
+function pageUrl(query = "") {
+  return "file://" + PAGE + query;
+}
+
+// Opens the page (with `query`, e.g. "?/ansi") and waits for the menu.
+async function openPage(browser, query = "", { menu = true } = {}) {
+  const page = await browser.newPage();
+  const errors = [];
+  page.on("pageerror", (e) => errors.push(String(e)));
+  page.errors = errors;
+  await page.goto(pageUrl(query));
+  if (menu) await waitMenu(page);
+  return page;
+}
+
+async function waitIdle(page, timeout = 20000) {
+  await page.waitForFunction(() => window.quox2 && window.quox2.idle(), { timeout, polling: 5 });
+}
+
+async function waitMenu(page) {
+  await page.waitForFunction(() => window.quox2 && window.quox2.fullScreen() && window.quox2.idle(),
+    { timeout: 20000, polling: 5 });
+}
+
+const rows = (page) => page.evaluate(() => window.quox2.rows());
+const bytes = (page) => page.evaluate(() => window.quox2.bytes());
+
+// A key, then the program done with it.
+async function key(page, name, modifier) {
+  if (modifier) await page.keyboard.down(modifier);
+  await page.keyboard.press(name);
+  if (modifier) await page.keyboard.up(modifier);
+  await waitIdle(page);
+}
+
+// The page position of the middle of cell (col, row), 1-based.
+async function cellPoint(page, col, row) {
+  return page.evaluate((col, row) => {
+    const r = document.getElementById("screen").getBoundingClientRect();
+    return { x: r.left + ((col - 0.5) * r.width) / 80, y: r.top + ((row - 0.5) * r.height) / 25 };
+  }, col, row);
+}
+
+module.exports = { ROOT, PAGE, launch, openPage, pageUrl, waitIdle, waitMenu, rows, bytes, key,
+  cellPoint };
