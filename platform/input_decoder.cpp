@@ -377,6 +377,17 @@ Decoded decode_x10_mouse(const unsigned char* bytes, std::size_t len, bool flush
   return mouse_report(button, release, bytes[4] - 32, bytes[5] - 32, kX10Report);
 }
 
+// Esc [ ? mode ; setting $ y: how the terminal has a private mode.
+Decoded decode_mode_report(std::string_view fields, std::size_t used) {
+  long n[2] = {0, 0};
+  if (parse_numbers(fields, n, 2) != 2) return dropped(used);
+  InputEvent ev{};
+  ev.kind = INPUT_MODE_REPORT;
+  ev.mode = int(n[0]);
+  ev.setting = int(n[1]);
+  return {used, ev, nullptr, 0};
+}
+
 // Esc [ < button ; col ; row, then M for a press or motion, m for a release.
 Decoded decode_sgr_mouse(std::string_view fields, char final, std::size_t used) {
   long n[3];
@@ -445,6 +456,8 @@ std::optional<Decoded> decode_sequence(const unsigned char* bytes, std::size_t l
   if (csi && params.empty() && final == '[') return decode_linux_key(bytes, len, flush);
   if (csi && params.starts_with('<') && (final == 'M' || final == 'm'))
     return decode_sgr_mouse(params.substr(1), final, used);
+  if (csi && final == 'y' && params.starts_with('?') && params.ends_with('$'))
+    return decode_mode_report(params.substr(1, params.size() - 2), used);
   return decode_key_sequence(csi, params, final, used);
 }
 

@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
-enum InputKind { INPUT_NONE, INPUT_KEY, INPUT_MOUSE };
+// INPUT_MODE_REPORT: the terminal's answer to a question about one of its
+// modes (DECRPM), never a key.
+enum InputKind { INPUT_NONE, INPUT_KEY, INPUT_MOUSE, INPUT_MODE_REPORT };
 // A wheel notch comes as its own action, with no button.
 enum MouseAction { MOUSE_PRESS, MOUSE_RELEASE, MOUSE_MOVE, MOUSE_WHEEL_UP, MOUSE_WHEEL_DOWN };
 
@@ -23,6 +25,8 @@ struct InputEvent {
   int button;          // INPUT_MOUSE: MOUSE_LEFT, MOUSE_RIGHT, MOUSE_MIDDLE, or MOUSE_ALL
                        // (an X10 release names no button; a move with none held)
   int col, row;        // INPUT_MOUSE: terminal cell, 1-based, at least 1
+  int mode, setting;   // INPUT_MODE_REPORT: the private mode and its state
+                       // (0 unknown to the terminal, 1 set, 2 reset, 3 and 4 fixed so)
 };
 
 // A key string that terminfo gives for this terminal (the Linux console's

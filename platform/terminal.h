@@ -52,6 +52,10 @@ void screen_resized();  // the terminal's size changed: redraw whole
 void screen_suspend();  // Ctrl-Z: the terminal as the shell had it
 void screen_resume();   // after SIGCONT: our modes back, redraw whole
 void screen_bell();
+// The terminal was asked (on opening, xterm's kind only) whether it has
+// left and right margins, and said yes: line steps may use them now.
+bool screen_asked_for_margins();
+void screen_grant_margins();
 bool screen_is_open();  // full screen, not suspended
 // Where the 80 x 25 screen stands in the terminal (0-based offsets).
 int screen_origin_col();

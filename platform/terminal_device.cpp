@@ -105,6 +105,15 @@ void take_event(const InputEvent& ev) {
     screen_resized();
   } else if (ev.kind == INPUT_KEY) {
     queue_key(ev.key);
+  } else if (ev.kind == INPUT_MODE_REPORT) {
+    // The answer about left and right margins, taken only soon after the
+    // question: a late or unasked one changes nothing, and is no key.
+    const int64_t kAnswerWithinMs = 1000;
+    TerminalDevice& d = terminal_device();
+    bool has = ev.setting >= 1 && ev.setting <= 3;
+    if (ev.mode == 69 && has && d.margins_asked_at >= 0 &&
+        now_ms() - d.margins_asked_at <= kAnswerWithinMs)
+      screen_grant_margins();
   } else if (ev.kind == INPUT_MOUSE && terminal_info().mouse) {
     if (ev.action == MOUSE_WHEEL_UP || ev.action == MOUSE_WHEEL_DOWN) {
       // What the terminal sends for a notch when nobody takes its mouse.
@@ -408,6 +417,7 @@ bool device_begin_screen() {
     device_note("quox2: the terminal could not be set up.");
     return false;
   }
+  if (screen_asked_for_margins()) d.margins_asked_at = now_ms();
   d.plain_mid_line = false;  // the closing screen starts on a cleared screen
   return true;
 }

@@ -30,6 +30,10 @@ struct TerminalDevice {
   bool routines_acted = false;
   int64_t last_delay_end = -1;  // when the last delay was due to end
   int64_t drained_at_us = -1;   // when the terminal's input was last read to its end
+  // Whether the terminal has left and right margins: asked once on taking
+  // the screen, believed only from an answer that comes soon after.
+  int64_t margins_asked_at = -1;
+  bool margins = false;
   // Plain output: the cursor hidden, the cursor left inside a line.
   bool plain_cursor_hidden = false;
   bool plain_mid_line = false;

@@ -72,7 +72,9 @@ void start_over() {
   int rows, cols;
   terminal_size(&rows, &cols);
   TerminalDevice& d = terminal_device();
-  writer_reset(d.writer, caps_from_terminfo(terminal_info().utf8, rows, cols, newline_is_down()));
+  TerminalCaps caps = caps_from_terminfo(terminal_info().utf8, rows, cols, newline_is_down());
+  caps.margins = d.margins;
+  writer_reset(d.writer, caps);
   d.redraw_all = true;
   if (d.stream == nullptr) signals_set_restore(restore_sequence());
 }
@@ -148,9 +150,23 @@ bool screen_open() {
   signals_set_restore(restore_sequence());
   start_over();
   emit(enter_sequence() + input_modes_on());
+  // DECRQM for mode 69: a terminal with margins says so in a moment.
+  if (is_xterm()) emit("\x1b[?69$p");
   d.phase = Phase::kFullScreen;
   screen_present();
   return true;
+}
+
+bool screen_asked_for_margins() {
+  return terminal_device().stream == nullptr && is_xterm();
+}
+
+void screen_grant_margins() {
+  TerminalDevice& d = terminal_device();
+  if (d.margins) return;
+  d.margins = true;
+  d.writer.caps.margins = true;
+  if (d.stream == nullptr && d.phase == Phase::kFullScreen) signals_set_restore(restore_sequence());
 }
 
 bool screen_open_stream(const char* term, FILE* out, FILE* in) {

@@ -459,9 +459,18 @@ void draw_changes(Frame& f, const ConsoleModel& m) {
 // region moves it in a few bytes, and then only the cells that differ (the
 // new row, the frame beside the window, the status) are drawn.
 
-// The scrolling region back to the whole screen, where it was narrowed.
-void whole_region(Frame& f) {
+const char* const kMarginModeOn = "\x1b[?69h";
+const char* const kMarginModeOff = "\x1b[?69l";  // the margins go with it
+
+// The scrolling region back to the whole screen, where it was narrowed;
+// on leaving, the margins' mode off too (it stays on while the screen is
+// up: the margins themselves are given only for a scroll).
+void whole_region(Frame& f, bool leaving = false) {
   WriterState& w = f.w;
+  if (leaving && w.margin_mode) {
+    f.out += kMarginModeOff;
+    w.margin_mode = false;
+  }
   if (w.region_top < 0) return;
   if (!w.caps.csr.empty()) f.out += with(w.caps.csr, 0, w.caps.rows - 1);
   w.region_top = w.region_bottom = -1;
@@ -470,7 +479,9 @@ void whole_region(Frame& f) {
 
 struct Scroll {
   int top, bottom;  // screen rows of the scrolling region, 0-based, inclusive
+  int left, right;  // its columns, 0-based, inclusive
   int amount;       // rows moved: > 0 up, < 0 down
+  bool margins;     // the columns are given to the terminal as margins
 };
 
 // The rows the console moved since the last frame, as one scroll of the
@@ -488,9 +499,11 @@ bool recorded_scroll(const WriterState& w, const ConsoleModel& m, Scroll* s) {
     net += move.shift;
   }
   int height = first.bottom - first.top + 1;
+  bool narrow = first.left > 1 || first.right < SCREEN_COLS;
+  bool margins = narrow && w.caps.margins;
   bool wide = 2 * (first.right - first.left + 1) >= SCREEN_COLS;
-  if (!wide || net == 0 || net >= height || -net >= height) return false;
-  *s = Scroll{first.top - 1, first.bottom - 1, net};
+  if ((!wide && !margins) || net == 0 || net >= height || -net >= height) return false;
+  *s = Scroll{first.top - 1, first.bottom - 1, first.left - 1, first.right - 1, net, margins};
   return true;
 }
 
@@ -505,10 +518,12 @@ void scroll_rows(Frame& f, const ConsoleModel& m, const Scroll& s) {
   // cells need no drawing.
   int first_new = s.amount > 0 ? s.bottom - count + 1 : s.top;
   int fill = -1;
-  if (c.bce && c.cols == SCREEN_COLS && has_colour(c)) {
+  // (Between margins the erase stays on the screen, in a larger terminal too.)
+  int x_first = s.margins ? s.left : 0, x_last = s.margins ? s.right : SCREEN_COLS - 1;
+  if (c.bce && (c.cols == SCREEN_COLS || s.margins) && has_colour(c)) {
     int votes[256] = {};
     for (int y = first_new; y < first_new + count; y++)
-      for (int x = 0; x < SCREEN_COLS; x++) {
+      for (int x = x_first; x <= x_last; x++) {
         int at = index_of(x, y);
         if (w.spaces[m.cells[2 * at]]) votes[m.cells[2 * at + 1]]++;
       }
@@ -518,12 +533,16 @@ void scroll_rows(Frame& f, const ConsoleModel& m, const Scroll& s) {
   if (fill >= 0) {
     // The erase shows the background only: a pen that has it already stays.
     if (!(w.pen.known && same_blank(w.pen, w.pens[fill]))) set_pen(f, w.pens[fill], false);
-  } else if (c.cols != SCREEN_COLS &&
+  } else if (c.cols != SCREEN_COLS && !s.margins &&
              (!w.pen.known || w.pen.fg != -1 || w.pen.bg != -1 || w.pen.reverse)) {
     // Some terminals erase in the current colours even so, and beyond the
     // screen, in a larger terminal, nothing must be coloured. (Within the
     // screen the new rows are not known, and drawn whole.)
     reset_pen(f);
+  }
+  if (s.margins && !w.margin_mode) {
+    f.out += kMarginModeOn;
+    w.margin_mode = true;
   }
   if (w.region_top != top || w.region_bottom != bottom) {
     f.out += with(c.csr, top, bottom);
@@ -531,23 +550,49 @@ void scroll_rows(Frame& f, const ConsoleModel& m, const Scroll& s) {
     w.region_top = top;
     w.region_bottom = bottom;
   }
-  move_to(f, s.amount > 0 ? bottom : top, 0);
+  // The margins stand only while the rows move: inside them a line wraps
+  // at the right one, where the writer goes on to the columns beside.
+  int left = w.origin_col + s.left;
+  if (s.margins) {
+    Seq margins;
+    margins.add("\x1b[");
+    append_number(margins, left + 1);
+    margins.add(';');
+    append_number(margins, w.origin_col + s.right + 1);
+    margins.add('s');
+    f.out.append(margins.data, std::size_t(margins.length));
+    w.row = w.col = -1;  // so do the margins
+  }
+  move_to(f, s.amount > 0 ? bottom : top, s.margins ? left : 0);
   for (int i = 0; i < count; i++) f.out += s.amount > 0 ? c.ind : c.ri;
+  if (s.margins) f.out += "\x1b[s";  // the whole width again
   w.row = w.col = -1;
 
-  // The record moves whole rows as the terminal did; the rows scrolled in
-  // are blank in the fill, or not known.
+  // The record moves the rows as the terminal did (whole, or between the
+  // margins); the rows scrolled in are blank in the fill, or not known.
   int kept = s.bottom - s.top + 1 - count;
   int to = s.amount > 0 ? s.top : s.top + count, from = s.amount > 0 ? s.top + count : s.top;
-  std::memmove(&w.shown[2 * index_of(0, to)], &w.shown[2 * index_of(0, from)],
-               std::size_t(2 * SCREEN_COLS * kept));
-  std::memmove(&w.known[index_of(0, to)], &w.known[index_of(0, from)],
-               std::size_t(SCREEN_COLS * kept));
-  for (int at = index_of(0, first_new); at < index_of(0, first_new + count); at++) {
-    w.known[at] = fill >= 0;
-    w.shown[2 * at] = ' ';
-    w.shown[2 * at + 1] = (unsigned char)(fill >= 0 ? fill : 0);
+  int x0 = s.margins ? s.left : 0, width = s.margins ? s.right - s.left + 1 : SCREEN_COLS;
+  if (width == SCREEN_COLS) {
+    std::memmove(&w.shown[2 * index_of(0, to)], &w.shown[2 * index_of(0, from)],
+                 std::size_t(2 * SCREEN_COLS * kept));
+    std::memmove(&w.known[index_of(0, to)], &w.known[index_of(0, from)],
+                 std::size_t(SCREEN_COLS * kept));
+  } else {
+    for (int i = 0; i < kept; i++) {
+      int y = s.amount > 0 ? i : kept - 1 - i;  // copy so as not to overwrite the source
+      std::memmove(&w.shown[2 * index_of(x0, to + y)], &w.shown[2 * index_of(x0, from + y)],
+                   std::size_t(2 * width));
+      std::memmove(&w.known[index_of(x0, to + y)], &w.known[index_of(x0, from + y)],
+                   std::size_t(width));
+    }
   }
+  for (int y = first_new; y < first_new + count; y++)
+    for (int at = index_of(x0, y); at < index_of(x0, y) + width; at++) {
+      w.known[at] = fill >= 0;
+      w.shown[2 * at] = ' ';
+      w.shown[2 * at + 1] = (unsigned char)(fill >= 0 ? fill : 0);
+    }
 }
 
 void draw_notice(Frame& f) {
@@ -677,12 +722,14 @@ bool writer_is_current(const WriterState& w, const ConsoleModel& m) {
 }
 
 std::string writer_whole_region(const WriterState& w) {
-  return w.caps.csr.empty() || w.caps.rows <= 0 ? "" : with(w.caps.csr, 0, w.caps.rows - 1);
+  std::string out = w.caps.margins ? kMarginModeOff : "";
+  if (!w.caps.csr.empty() && w.caps.rows > 0) out += with(w.caps.csr, 0, w.caps.rows - 1);
+  return out;
 }
 
 std::string writer_leave(WriterState& w) {
   Frame f{w, {}};
-  whole_region(f);
+  whole_region(f, true);
   reset_pen(f);
   if (w.pen.acs != 0) f.out += w.caps.rmacs;
   w.pen = Pen{};

@@ -19,6 +19,9 @@ struct TerminalCaps {
   bool utf8 = false;
   int colours = 0;  // 0, 8, 16, 256 ...
   bool bce = false, am = false, xenl = false;
+  // Left and right margins (xterm's DECSLRM, under its mode 69): only a
+  // terminal that said it has them, asked, gets them.
+  bool margins = false;
   std::string cup, hpa, vpa, cuf, cub, cud, cuu, cub1, cud1, cr;
   std::string csr, ind, ri;
   std::string sgr0, bold, rev, setaf, setab, smacs, rmacs;
@@ -62,6 +65,7 @@ struct WriterState {
   // frames so that line after line scrolls it alone; -1: the whole screen.
   // Kept across writer_reset, which cannot know what the terminal has.
   int region_top = -1, region_bottom = -1;
+  bool margin_mode = false;  // mode 69 set, so that margins can be given
   unsigned screen_puts = 0;
   bool notice_shown = false;
 };

@@ -194,7 +194,8 @@ void VtermSession::start(const StartOptions& options) {
   Env env = build_env(options.env);
   bool utf8 = locale_is_utf8(env);
   screen_.emplace(options.rows, options.cols, utf8);
-  screen_->on_reply([this](const char* s, size_t len) { to_program_.append(s, len); });
+  if (options.answers)
+    screen_->on_reply([this](const char* s, size_t len) { to_program_.append(s, len); });
 
   open_terminal(options, utf8);
   StartOptions resolved = options;

@@ -61,6 +61,9 @@ struct StartOptions {
   std::optional<uid_t> uid{};  // run as this user; needs root, ignored otherwise
   // The terminal's open file left non-blocking, as another program may leave it.
   bool nonblocking = false;
+  // The emulator answers the program's questions (DECRQM, cursor reports),
+  // as a terminal does; off: a terminal that answers nothing.
+  bool answers = true;
 };
 
 class VtermSession {

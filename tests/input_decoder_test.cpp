@@ -42,6 +42,8 @@ const char* button_name(int button) {
 // A key as its code in hex ("1E61"); a mouse report as "press left 10,5".
 std::string describe(const InputEvent& ev) {
   if (ev.kind == INPUT_KEY) return hex4(ev.key);
+  if (ev.kind == INPUT_MODE_REPORT)
+    return "mode " + std::to_string(ev.mode) + " is " + std::to_string(ev.setting);
   const char* action = ev.action == MOUSE_PRESS        ? "press"
                        : ev.action == MOUSE_RELEASE    ? "release"
                        : ev.action == MOUSE_WHEEL_UP   ? "wheel-up"
@@ -410,6 +412,27 @@ TEST_F(InputDecoderTest, MouseReportsSgrAndX10) {
     expect_every_split(c.bytes, c.expected);
     expect_prefixes_wait(c.bytes);
   }
+}
+
+// The terminal's answer about a mode is a report, never a key, however it
+// is split; malformed ones are dropped whole.
+TEST_F(InputDecoderTest, ModeReportsAreNoKeys) {
+  const struct {
+    std::string bytes;
+    Events expected;
+  } cases[] = {
+      {"\x1b[?69;2$y", {"mode 69 is 2"}},
+      {"\x1b[?69;1$y", {"mode 69 is 1"}},
+      {"\x1b[?69;0$y", {"mode 69 is 0"}},
+      {"\x1b[?2004;4$y", {"mode 2004 is 4"}},
+      {"\x1b[?69$y", {}},                      // no setting
+      {"\x1b[?69;2;3$y", {}},                  // one number too many
+      {"\x1b[69;2$y", {}},                     // not a private mode
+      {"\x1b[?69;2y", {}},                     // no $
+      {"\x1b\x1b[?69;2$y", {"mode 69 is 2"}},  // after an Esc: no Alt for it
+  };
+  for (const auto& c : cases) expect_every_split(c.bytes, c.expected);
+  expect_every_split("x\x1b[?69;2$yy", {"2D78", "mode 69 is 2", "1579"});
 }
 
 TEST_F(InputDecoderTest, ClickAndDragInOneRead) {

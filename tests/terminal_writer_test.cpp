@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <random>
 #include <regex>
@@ -250,6 +251,51 @@ TEST_P(Writer, AKeptScrollingRegionNeverMovesWhatItShouldNot) {
     // Line feeds from the top reach the last row and scroll the whole screen.
     EXPECT_EQ(shown_->cell(1, GetParam().rows).glyph, U'X') << "the region is still set";
   }
+}
+
+// On a terminal with left and right margins, a line step moves the text
+// window alone: the frame beside it needs no repair, the margins stand only
+// for the scroll, and every cell is right, also with anything drawn between
+// the steps; leaving turns the margins' mode off.
+TEST_P(Writer, WithMarginsALineStepMovesTheWindowAlone) {
+  if (caps_.csr.empty() || caps_.ind.empty()) GTEST_SKIP() << "no scrolling region";
+  caps_.margins = true;
+  writer_reset(writer_, caps_);
+  std::mt19937 random(20261224);
+  auto pick = [&random](int low, int high) {
+    return std::uniform_int_distribution<int>(low, high)(random);
+  };
+  _setcursortype(_NOCURSOR);
+  draw_viewer_like_screen();
+  frame();
+  std::size_t most = 0;
+  for (int step = 0; step < 100 && !HasFailure(); step++) {
+    window(1, 9, 77, 23);
+    bool down = pick(0, 2) != 0;
+    gotoxy(1, 1);
+    if (down) {
+      delline();
+      gotoxy(1, 15);
+    } else {
+      insline();
+    }
+    cprintf("line %d", step);
+    window(1, 1, 80, 25);
+    if (pick(0, 4) == 0) {  // something beside the window, sometimes at its edge
+      gotoxy(pick(0, 1) ? 78 : pick(1, 80), pick(1, 25));
+      textcolor(pick(0, 15));
+      cprintf("%c", char(pick('!', '~')));
+    }
+    std::string bytes = frame();
+    expect_shows_model("step " + std::to_string(step));
+    int left = (GetParam().cols - SCREEN_COLS) / 2 + 1;
+    std::string margins = "\x1b[" + std::to_string(left) + ";" + std::to_string(left + 76) + "s";
+    EXPECT_NE(bytes.find(margins), std::string::npos) << "no margins in step " << step;
+    most = std::max(most, bytes.size());
+  }
+  EXPECT_LT(most, 120u) << "a line step between margins costs this much";
+  std::string bytes = writer_leave(writer_);
+  EXPECT_NE(bytes.find("\x1b[?69l"), std::string::npos);
 }
 
 TEST_P(Writer, AnUnchangedScreenWritesNothing) {

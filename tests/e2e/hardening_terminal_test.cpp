@@ -207,5 +207,64 @@ INSTANTIATE_TEST_SUITE_P(
                     OutputModesCase{"onlret_onocr", "onlret onocr", ONLRET | ONOCR}),
     CaseName());
 
+// ---------------------------------------------------------------------------
+// Left and right margins are used only on a terminal that said it has them,
+// in answer to the question asked on taking the screen: libvterm answers;
+// a terminal that answers nothing never gets them, and an answer that comes
+// late is no key and changes nothing.
+
+struct MarginsCase {
+  const char* name;
+  bool answers;     // the terminal answers the question itself
+  bool late_reply;  // a reply typed in much later
+  bool margins;     // line steps between margins
+};
+
+class Margins : public testing::TestWithParam<MarginsCase> {};
+
+TEST_P(Margins, OnlyWhenTheTerminalSaidSo) {
+  const MarginsCase& c = GetParam();
+  StartOptions o = quox2();
+  o.answers = c.answers;
+  VtermSession s;
+  s.start(o);
+  ASSERT_TRUE(s.wait_until([&] { return in_menu(s); }, 10000));
+  EXPECT_NE(s.log().find("\x1b[?69$p"), std::string::npos) << "the question was not asked";
+  if (c.late_reply) {
+    s.pump(1500);
+    int row = highlighted_row(s);
+    s.send("\x1b[?69;2$y");
+    s.settle();
+    EXPECT_EQ(highlighted_row(s), row) << "the late answer was taken for a key";
+    EXPECT_TRUE(in_menu(s));
+  }
+  s.send("\r");
+  ASSERT_TRUE(s.wait_until([&] { return in_viewer(s) && bottom_line(s) == 15; }));
+  s.settle();
+  std::size_t from = s.log().size();
+  for (int i = 0; i < 20; i++) s.send("\x1b[B");
+  ASSERT_TRUE(s.wait_until([&] { return bottom_line(s) == 35; })) << s.row_text(25);
+  s.settle();
+  std::string steps = s.log().substr(from);
+  bool used = steps.find("\x1b[1;77s") != std::string::npos;
+  EXPECT_EQ(used, c.margins) << "margins " << (used ? "used" : "not used");
+  EXPECT_EQ(s.log().find("\x1b[?69h") != std::string::npos, c.margins);
+  measured("bytes_per_line_step", double(steps.size()) / 20, "bytes a line step");
+  s.send("\x1b");
+  ASSERT_TRUE(s.wait_until([&] { return in_menu(s); }));
+  s.send("\x1bx");
+  ASSERT_TRUE(s.wait_exit().has_value());
+  EXPECT_EQ(not_restored(s), "");
+  if (c.margins) {
+    EXPECT_NE(s.log().rfind("\x1b[?69l"), std::string::npos) << "the margins' mode left on";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Hardening, Margins,
+                         testing::Values(MarginsCase{"answered", true, false, true},
+                                         MarginsCase{"never_answered", false, false, false},
+                                         MarginsCase{"answered_late", false, true, false}),
+                         CaseName());
+
 }  // namespace
 }  // namespace e2e
