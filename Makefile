@@ -5,7 +5,8 @@ JOBS ?= $(shell nproc)
 PREFIX ?= /usr/local
 override PREFIX := $(abspath $(PREFIX))
 
-.PHONY: all build run test test-asan issue clean install uninstall bench fuzz fuzz-clean
+.PHONY: all build run test test-asan issue clean install uninstall bench fuzz fuzz-clean \
+  web test-web bench-web web-test-prerequisites
 
 all: build
 
@@ -99,3 +100,38 @@ fuzz:
 
 fuzz-clean:
 	rm -rf build-fuzz
+
+# --- the reader in a web page (web/, tests/web/) ---------------------------------
+# `make web` writes build-web/quox2.html, one file that opens from disk; it
+# needs Debian's emscripten and console-data (installed when run as root).
+# `make test-web` runs the page in headless Chromium (tests/web/README.md);
+# `make bench-web` measures it. Neither is part of `make test`.
+WEB_BUILD := build-web
+# Debian's emcc finds Debian's acorn only on this path when the installed
+# node is not Debian's own.
+WEB_ENV := NODE_PATH=$${NODE_PATH:+$$NODE_PATH:}/usr/share/nodejs
+WEB_TEST_ENV := QUOX2_PAGE=$(abspath $(WEB_BUILD))/quox2.html \
+  QUOX2_REFERENCE=$(abspath $(BUILD))/web_reference QUOX2_ISSUE=$(abspath issue)
+
+web:
+	@web/need.sh web
+	@test -f $(WEB_BUILD)/CMakeCache.txt || \
+	  $(WEB_ENV) emcmake cmake -S web -B $(WEB_BUILD) -DCMAKE_BUILD_TYPE=Release
+	$(WEB_ENV) cmake --build $(WEB_BUILD) -j $(JOBS)
+	@ls -l $(WEB_BUILD)/quox2.html
+
+# The page's tests also run the routines on the scripted device
+# (tests/web/reference.cpp), built in $(BUILD).
+tests/web/node_modules/.package-lock.json: tests/web/package-lock.json
+	@web/need.sh test
+	cd tests/web && npm ci --no-audit --no-fund
+	@touch $@
+
+web-test-prerequisites: web $(BUILD)/configured.stamp tests/web/node_modules/.package-lock.json
+	cmake --build $(BUILD) -j $(JOBS) --target web_reference
+
+test-web: web-test-prerequisites
+	cd tests/web && $(WEB_TEST_ENV) node --test --test-concurrency=1
+
+bench-web: web-test-prerequisites
+	cd tests/web && $(WEB_TEST_ENV) node bench.js $(BENCH_ARGS)

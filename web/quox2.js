@@ -80,7 +80,7 @@
   let wake = null;  // resolves the program's wait
   let waitTimer = 0;
   let idle = false;  // waiting for input with no time limit
-  const stats = { frames: 0, lastInput: 0, lastFrame: 0, events: 0 };
+  const stats = { frames: 0, firstFrame: 0, menuAt: 0, lastInput: 0, lastFrame: 0, events: 0 };
 
   function push(ev) {
     if (!program) return;
@@ -217,6 +217,7 @@
       if (col >= 1 && col <= COLS && row >= 1 && row <= ROWS) paint((row - 1) * COLS + col - 1);
     },
     frameDone() {
+      if (!stats.frames) stats.firstFrame = performance.now();
       stats.frames++;
       stats.lastFrame = performance.now();
     },
@@ -250,6 +251,7 @@
     },
     phase(full) {
       page.fullScreen = !!full;
+      if (full) stats.menuAt = performance.now();
     },
     exited(code) {
       program = null;
@@ -269,6 +271,7 @@
   let program = null, finished = false, starting = null;
   function start() {
     finished = false;
+    Object.assign(stats, { frames: 0, firstFrame: 0, menuAt: 0 });
     again.style.display = "none";
     events.length = 0;
     held = 0;

@@ -86,3 +86,28 @@ async function cellPoint(page, col, row) {
 
 module.exports = { ROOT, PAGE, launch, openPage, pageUrl, waitIdle, waitMenu, rows, bytes, key,
   cellPoint };
+
+// The routines on the scripted device (reference.cpp), run in the bundled
+// issue's folder: the pictures, or the screens after each key.
+const { execFileSync } = require("node:child_process");
+function reference(args) {
+  const binary = process.env.QUOX2_REFERENCE || path.join(ROOT, "build", "web_reference");
+  const out = execFileSync(binary, args, { cwd: process.env.QUOX2_ISSUE || path.join(ROOT, "issue"),
+    maxBuffer: 1 << 28 });
+  return JSON.parse(out.toString());
+}
+
+// The cells of 4000 screen bytes that differ from `want`, as "col,row" notes.
+function differences(got, want, skip = () => false) {
+  const out = [];
+  for (let i = 0; i < 2000; i++) {
+    const col = (i % 80) + 1, row = Math.floor(i / 80) + 1;
+    if (skip(col, row)) continue;
+    if (got[2 * i] !== want[2 * i] || got[2 * i + 1] !== want[2 * i + 1])
+      out.push(`${col},${row}: ${got[2 * i]}/${got[2 * i + 1]} want ${want[2 * i]}/${want[2 * i + 1]}`);
+  }
+  return out;
+}
+
+module.exports.reference = reference;
+module.exports.differences = differences;
