@@ -328,6 +328,8 @@
     finished: () => finished,
     fullScreen: () => page.fullScreen,
     cursor: () => ({ ...cursor }),
+    // The length of the file read in place of the bundled issue, or null.
+    issueLength: () => (issue ? issue.length : null),
     stats: () => ({ ...stats }),
     start,
   };
