@@ -101,7 +101,12 @@ void set_up_decoder(uint8_t options) {
 }
 
 void check_event(const InputEvent& ev) {
-  FUZZ_CHECK(ev.kind == INPUT_NONE || ev.kind == INPUT_KEY || ev.kind == INPUT_MOUSE);
+  FUZZ_CHECK(ev.kind == INPUT_NONE || ev.kind == INPUT_KEY || ev.kind == INPUT_MOUSE ||
+             ev.kind == INPUT_MODE_REPORT);
+  if (ev.kind == INPUT_MODE_REPORT) {  // numbers as the terminal gave them, clamped
+    FUZZ_CHECK(ev.mode >= 0 && ev.mode <= 1000000 && ev.setting >= 0 && ev.setting <= 1000000);
+    return;
+  }
   if (ev.kind != INPUT_MOUSE) return;
   FUZZ_CHECK(ev.action == MOUSE_PRESS || ev.action == MOUSE_RELEASE || ev.action == MOUSE_MOVE ||
              ev.action == MOUSE_WHEEL_UP || ev.action == MOUSE_WHEEL_DOWN);
@@ -117,6 +122,7 @@ void check_event(const InputEvent& ev) {
 bool same_event(const InputEvent& a, const InputEvent& b) {
   if (a.kind != b.kind) return false;
   if (a.kind == INPUT_KEY) return a.key == b.key;
+  if (a.kind == INPUT_MODE_REPORT) return a.mode == b.mode && a.setting == b.setting;
   return a.action == b.action && a.button == b.button && a.col == b.col && a.row == b.row;
 }
 
