@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -64,10 +65,29 @@ std::vector<std::string> split_at_separators(const std::string& data) {
   return parts;
 }
 
+// Every third line of an article's body with a sentence added, so it is
+// longer than 78 characters; its line end stays as it was.
+std::string with_long_lines(const std::string& body) {
+  const std::string kMore =
+      " and so the text runs on past the edge of the window, as long paragraphs of prose do";
+  std::string out;
+  size_t at = 0;
+  for (int n = 0; at < body.size(); ++n) {
+    size_t end = body.find('\n', at);
+    end = end == std::string::npos ? body.size() : end;
+    size_t text_end = end > at && body[end - 1] == '\r' ? end - 1 : end;
+    out.append(body, at, text_end - at);
+    if (n % 3 == 2) out += kMore;
+    out.append(body, text_end, std::min(end + 1, body.size()) - text_end);
+    at = end + 1;
+  }
+  return out;
+}
+
 }  // namespace
 
 void write_large_issue(const std::string& bundled_dat, const std::string& out_path,
-                       size_t target_bytes) {
+                       size_t target_bytes, bool long_lines) {
   std::vector<std::string> parts = split_at_separators(read_file(bundled_dat));
   if (parts.size() < size_t(kArticles) + 1)
     throw std::runtime_error(bundled_dat + " does not have 21 articles");
@@ -81,6 +101,7 @@ void write_large_issue(const std::string& bundled_dat, const std::string& out_pa
     const std::string& part = parts[size_t(n)];
     size_t line_end = part.find('\n') + 1;  // the separator line, written once
     std::string body = part.substr(line_end);
+    if (long_lines) body = with_long_lines(body);
     out << part.substr(0, line_end);
     size_t written = line_end;
     while (!body.empty() && written + body.size() <= share) {

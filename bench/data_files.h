@@ -25,6 +25,10 @@ std::string article_source(const std::string& issue_dir, int n);
 // its articles 1 to 20 each repeated to an equal share of the size, then its
 // last article and its ending unchanged, so the last article is the same
 // text at the end of a much longer file.
-void write_large_issue(const std::string& bundled_dat, const std::string& out, size_t target_bytes);
+// With `long_lines`, every third line of those articles is made longer than
+// 78 characters (a sentence is added to it), so a third of the file's lines
+// are cut into several pieces when read.
+void write_large_issue(const std::string& bundled_dat, const std::string& out, size_t target_bytes,
+                       bool long_lines = false);
 
 }  // namespace bench

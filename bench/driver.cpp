@@ -60,6 +60,10 @@ std::string Driver::down_key() {
   return application_cursor_keys() ? "\x1bOB" : "\x1b[B";
 }
 
+std::string Driver::up_key() {
+  return application_cursor_keys() ? "\x1bOA" : "\x1b[A";
+}
+
 void Driver::fail(const std::string& what) {
   throw std::runtime_error(what + "\n--- the screen ---\n" + session_.screen_text());
 }

@@ -42,6 +42,7 @@ class Driver {
 
   // The cursor keys as the terminal would send them now.
   std::string down_key();
+  std::string up_key();
   bool application_cursor_keys();
   static const char* page_down_key() { return "\x1b[6~"; }
 

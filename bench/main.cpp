@@ -20,6 +20,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "bench/data_files.h"
@@ -38,6 +39,7 @@ struct Options {
   int line_steps = 200;
   int page_steps = 15;
   int readers = 200;
+  int memory_readers = 1000;
   double idle_seconds = 10;
   int opens = 3;
   double big_mb = 100;
@@ -50,7 +52,8 @@ struct Options {
 
 const char* const kUsage =
     "usage: quox2_bench [--runs N] [--line-steps N] [--page-steps N] [--readers N]\n"
-    "                   [--idle-seconds S] [--opens N] [--big-mb MB] [--quiet-ms MS]\n"
+    "                   [--memory-readers N] [--idle-seconds S] [--opens N] [--big-mb MB]\n"
+    "                   [--quiet-ms MS]\n"
     "                   [--no-crowd] [--no-open] [--quox2 PATH] [--readme bench/README.md]\n";
 
 Options parse(int argc, char** argv) {
@@ -65,6 +68,7 @@ Options parse(int argc, char** argv) {
       {"--line-steps", count(o.line_steps)},
       {"--page-steps", count(o.page_steps)},
       {"--readers", count(o.readers)},
+      {"--memory-readers", count(o.memory_readers)},
       {"--idle-seconds", real(o.idle_seconds)},
       {"--opens", count(o.opens)},
       {"--big-mb", real(o.big_mb)},
@@ -83,7 +87,8 @@ Options parse(int argc, char** argv) {
       throw std::invalid_argument("bad option " + a + "\n" + kUsage);
     }
   }
-  if (o.runs < 1 || o.line_steps < 1 || o.page_steps < 1 || o.readers < 1 || o.opens < 1)
+  if (o.runs < 1 || o.line_steps < 1 || o.page_steps < 1 || o.readers < 1 || o.memory_readers < 1 ||
+      o.opens < 1)
     throw std::invalid_argument(std::string("counts must be at least 1\n") + kUsage);
   // quox2 runs in the issue's folder: a path from here must still find it.
   if (char* full = realpath(o.quox2.c_str(), nullptr)) {
@@ -107,14 +112,22 @@ std::string first_line_of(const std::string& command) {
   return line;
 }
 
-std::string find_program(const std::string& name) {
+// The full path of a program on PATH, or "" when there is none.
+std::string look_up_program(const std::string& name) {
   const char* path = std::getenv("PATH");
   std::istringstream dirs(path ? path : "/usr/bin:/bin");
   for (std::string dir; std::getline(dirs, dir, ':');) {
     std::string candidate = dir + "/" + name;
     if (access(candidate.c_str(), X_OK) == 0) return candidate;
   }
-  throw std::runtime_error(name + " is not installed (Debian: apt-get install -y " + name + ")");
+  return "";
+}
+
+std::string find_program(const std::string& name) {
+  std::string found = look_up_program(name);
+  if (found.empty())
+    throw std::runtime_error(name + " is not installed (Debian: apt-get install -y " + name + ")");
+  return found;
 }
 
 std::string cpu_model() {
@@ -148,6 +161,11 @@ const int kLongEntry = 7;   // article 8, "hacked port list"
 const int kLastEntry = 20;  // article 21, the issue's last
 const size_t kViewerLines = 450;
 const double kBannerPauseMs = 700;  // the banner stays this long before the menu
+const double kRevealMs = 25 * 35;   // the display-mode switch: 25 frames of 35 ms
+const int kExtraSteps = 50;         // line steps through tmux and under strace
+const int kMenuMoves = 20;
+const int kReveals = 4;     // two each way: ANSI to ASCII and back
+const int kHeldSteps = 20;  // line steps while the button is held on the arrow
 
 std::vector<std::string> viewer_lines(const std::string& issue_dir, int article) {
   std::vector<std::string> lines = read_lines(article_source(issue_dir, article));
@@ -156,10 +174,10 @@ std::vector<std::string> viewer_lines(const std::string& issue_dir, int article)
 }
 
 struct Setup {
-  std::string issue_dir, less, wc;
+  std::string issue_dir, less, wc, grep, tmux, strace;  // tmux and strace: "" when missing
   std::vector<std::string> long_lines, last_lines;
-  std::string less_file, small_dir, big_dir;
-  double bundled_mb = 0, small_mb = 0, big_mb = 0;
+  std::string less_file, small_dir, big_dir, mixed_small_dir, mixed_big_dir, tmp_dir;
+  double bundled_mb = 0, small_mb = 0, big_mb = 0, mixed_small_mb = 0, mixed_big_mb = 0;
 };
 
 long read_number(const std::string& path) {
@@ -173,10 +191,11 @@ long read_number(const std::string& path) {
 void check_pseudo_terminals(const Options& o) {
   long max = read_number("/proc/sys/kernel/pty/max"), used = read_number("/proc/sys/kernel/pty/nr");
   const int kOthers = 8;  // the side-by-side sessions
-  if (o.crowd && max >= 0 && used >= 0 && max - used < o.readers + kOthers)
+  int needed = std::max(o.readers, o.memory_readers) + kOthers;
+  if (o.crowd && max >= 0 && used >= 0 && max - used < needed)
     throw std::runtime_error("only " + std::to_string(max - used) +
                              " pseudo-terminals are free (/proc/sys/kernel/pty/max); " +
-                             std::to_string(o.readers + kOthers) + " are needed");
+                             std::to_string(needed) + " are needed (--readers, --memory-readers)");
 }
 
 double megabytes(const std::string& file) {
@@ -188,6 +207,14 @@ Setup prepare(const Options& o, const TempDir& tmp) {
   s.issue_dir = std::string(QUOX2_SOURCE_DIR) + "/issue";
   s.less = find_program("less");
   s.wc = find_program("wc");
+  s.grep = find_program("grep");
+  s.tmux = look_up_program("tmux");
+  s.strace = look_up_program("strace");
+  if (s.tmux.empty()) log("tmux is not installed: no rows inside tmux");
+  if (s.strace.empty()) log("strace is not installed (apt-get install strace): no system-call row");
+  s.tmp_dir = tmp.path();
+  for (const char* name : {"quox2", "less"})
+    made_files.push_back(s.tmp_dir + "/strace-" + name + ".txt");
   s.long_lines = viewer_lines(s.issue_dir, kLongEntry + 1);
   s.last_lines = viewer_lines(s.issue_dir, kLastEntry + 1);
   if (s.long_lines.size() < size_t(16 + 15 * o.page_steps) ||
@@ -206,17 +233,30 @@ Setup prepare(const Options& o, const TempDir& tmp) {
   if (o.opening) {
     s.small_dir = tmp.make_subdir("small");
     s.big_dir = tmp.make_subdir("big");
-    made_dirs.push_back(s.small_dir);
-    made_dirs.push_back(s.big_dir);
-    for (const auto& [dir, mb] : {std::pair{s.small_dir, 10.0}, std::pair{s.big_dir, o.big_mb}}) {
+    s.mixed_small_dir = tmp.make_subdir("mixed-small");
+    s.mixed_big_dir = tmp.make_subdir("mixed-big");
+    for (const auto& [dir, mb, long_lines] :
+         {std::tuple{s.small_dir, 10.0, false}, std::tuple{s.big_dir, o.big_mb, false},
+          std::tuple{s.mixed_small_dir, 10.0, true}, std::tuple{s.mixed_big_dir, o.big_mb, true}}) {
+      made_dirs.push_back(dir);
       made_files.push_back(dir + "/QUOX02.DAT");
-      log("writing a " + std::to_string(int(mb)) + " MB data file in " + dir);
-      write_large_issue(bundled, dir + "/QUOX02.DAT", size_t(mb * 1e6));
+      log("writing a " + std::to_string(int(mb)) + " MB data file" +
+          (long_lines ? ", a third of its lines long," : "") + " in " + dir);
+      write_large_issue(bundled, dir + "/QUOX02.DAT", size_t(mb * 1e6), long_lines);
     }
     s.small_mb = megabytes(s.small_dir + "/QUOX02.DAT");
     s.big_mb = megabytes(s.big_dir + "/QUOX02.DAT");
+    s.mixed_small_mb = megabytes(s.mixed_small_dir + "/QUOX02.DAT");
+    s.mixed_big_mb = megabytes(s.mixed_big_dir + "/QUOX02.DAT");
   }
   return s;
+}
+
+// A figure with this many decimals.
+std::string mb(double value, int decimals) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.*f", decimals, value);
+  return text;
 }
 
 // --- one run --------------------------------------------------------------------
@@ -224,6 +264,7 @@ Setup prepare(const Options& o, const TempDir& tmp) {
 struct Notes {
   bool quox2_application_keys = false, less_application_keys = false;
   size_t idle_bytes = 0;
+  std::map<std::string, std::string> system_calls;  // per program, by name, the last run's
 };
 
 void record_stepping(Results& r, const std::string& p, const Stepping& st) {
@@ -283,6 +324,61 @@ void run_side_by_side(const Setup& setup, const Options& o, int run, Results& r,
     r.add("less", std::string(state) + "_wakeups", idle[2].wakeups_per_s);
   }
   notes.idle_bytes += sum(idle).bytes;
+
+  // The idle menu reader: the highlight's move, then the display-mode switch.
+  log("run " + std::to_string(run) + ": the menu's highlight and the display-mode switch");
+  const auto quiet = std::chrono::milliseconds(o.quiet_ms);
+  Driver menu_driver(menu, quiet);
+  r.add("quox2", "menu_move_bytes", median(measure_menu_moves(menu_driver, kMenuMoves)));
+  double reveal = median(measure_reveals(menu_driver, kReveals));
+  r.add("quox2", "reveal_ms", reveal);
+  r.add("quox2", "reveal_drift_ms", reveal - kRevealMs);
+
+  // The viewer: the button held on its down arrow, from the article's top.
+  log("run " + std::to_string(run) + ": the viewer's held arrow");
+  Driver quox2_driver(qs, quiet), less_driver(ls, quiet);
+  quox2.back_to_top(quox2_driver);
+  r.add("quox2", "held_step_ms", measure_held_arrow(quox2, quox2_driver, kHeldSteps));
+
+  if (setup.strace.empty()) return;
+  log("run " + std::to_string(run) + ": system calls per line step");
+  for (const Reader* reader :
+       {static_cast<const Reader*>(&quox2), static_cast<const Reader*>(&less)}) {
+    Driver& d = reader == &less ? less_driver : quox2_driver;
+    reader->back_to_top(d);
+    SystemCalls calls = count_system_calls(
+        setup.strace, d.session().pid(), setup.tmp_dir + "/strace-" + reader->name() + ".txt",
+        [&] { line_steps_from_top(*reader, d, kExtraSteps); }, kExtraSteps);
+    r.add(reader->name(), "line_syscalls", calls.total);
+    std::string names;
+    for (const auto& [name, per_step] : calls.per_step)
+      names += (names.empty() ? "" : ", ") + mb(per_step, 2) + " " + name;
+    notes.system_calls[reader->name()] = names;
+  }
+}
+
+// Each program inside tmux in the pseudo-terminal: what tmux sends on.
+void run_tmux(const Setup& setup, const Options& o, int run, Results& r) {
+  Quox2Reader quox2(o.quox2, setup.issue_dir, kLongEntry, setup.long_lines);
+  LessReader less(setup.less, setup.less_file, setup.long_lines);
+  for (const Reader* inner :
+       {static_cast<const Reader*>(&quox2), static_cast<const Reader*>(&less)}) {
+    log("run " + std::to_string(run) + ": " + inner->name() + " inside tmux");
+    TmuxReader reader(setup.tmux, "quox2bench-" + std::to_string(getpid()) + "-" + inner->name(),
+                      *inner);
+    Terminal s;  // ends before the server does
+    Driver d(s, std::chrono::milliseconds(o.quiet_ms));
+    s.start(reader.options());
+    reader.start_up(d);
+    reader.open_article(d);
+    std::vector<double> bytes, ms;
+    for (const Response& step : line_steps_from_top(reader, d, kExtraSteps)) {
+      bytes.push_back(double(step.bytes));
+      ms.push_back(step.latency_ms);
+    }
+    r.add(inner->name(), "tmux_line_bytes", median(bytes));
+    r.add(inner->name(), "tmux_line_ms", median(ms));
+  }
 }
 
 double open_median_ms(const Options& o, const std::string& dir, const Setup& setup) {
@@ -308,10 +404,34 @@ void run_opening(const Setup& setup, const Options& o, int run, Results& r) {
   r.add("quox2", "big_read_mb_per_s", setup.big_mb / (big / 1000));
 
   std::string big_file = setup.big_dir + "/QUOX02.DAT";
-  time_wc_lines_ms(setup.wc, big_file);  // the same warm page cache as quox2 had
+  time_command_ms({setup.wc, "-l", big_file});  // the same warm page cache as quox2 had
   std::vector<double> wc;
-  for (int i = 0; i < o.opens; ++i) wc.push_back(time_wc_lines_ms(setup.wc, big_file));
+  for (int i = 0; i < o.opens; ++i) wc.push_back(time_command_ms({setup.wc, "-l", big_file}));
   r.add("less", "big_read_mb_per_s", setup.big_mb / (median(wc) / 1000));
+
+  // The same with a third of the lines longer than a piece.
+  double mixed_small = open_median_ms(o, setup.mixed_small_dir, setup);
+  double mixed_big = open_median_ms(o, setup.mixed_big_dir, setup);
+  r.add("quox2", "mixed_open_small_ms", mixed_small);
+  r.add("quox2", "mixed_open_big_ms", mixed_big);
+  r.add("quox2", "mixed_ms_per_mb_small",
+        (mixed_small - bundled) / (setup.mixed_small_mb - setup.bundled_mb));
+  r.add("quox2", "mixed_ms_per_mb_big",
+        (mixed_big - bundled) / (setup.mixed_big_mb - setup.bundled_mb));
+  double speed = setup.mixed_big_mb / (mixed_big / 1000);
+  r.add("quox2", "mixed_read_mb_per_s", speed);
+  r.add("quox2", "mixed_read_vs_grep", speed);
+  std::string mixed_file = setup.mixed_big_dir + "/QUOX02.DAT";
+  // grep counts the separator lines, a byte at a line's start.
+  const std::vector<std::vector<std::string>> commands = {
+      {setup.wc, "-l", mixed_file}, {setup.grep, "-c", "-a", "^\xED", mixed_file}};
+  for (size_t c = 0; c < commands.size(); ++c) {
+    time_command_ms(commands[c]);
+    std::vector<double> ms;
+    for (int i = 0; i < o.opens; ++i) ms.push_back(time_command_ms(commands[c]));
+    r.add("less", c == 0 ? "mixed_read_mb_per_s" : "mixed_read_vs_grep",
+          setup.mixed_big_mb / (median(ms) / 1000));
+  }
 }
 
 void run_crowd(const Setup& setup, const Options& o, int run, Results& r) {
@@ -328,15 +448,20 @@ void run_crowd(const Setup& setup, const Options& o, int run, Results& r) {
     r.add(reader->name(), "crowd_median_ms", median(c.step_ms));
     r.add(reader->name(), "crowd_p99_ms", percentile(c.step_ms, 99));
   }
+  for (const Reader* reader :
+       {static_cast<const Reader*>(&quox2), static_cast<const Reader*>(&less)}) {
+    log("run " + std::to_string(run) + ": " + std::to_string(o.memory_readers) + " " +
+        reader->name() + " readers' memory");
+    CrowdMemory m =
+        measure_crowd_memory(*reader, o.memory_readers, std::chrono::milliseconds(o.quiet_ms));
+    r.add(reader->name(), "crowd_pss_ready_mib", m.ready_kib / 1024);
+    r.add(reader->name(), "crowd_pss_open_mib", m.open_kib / 1024);
+    r.add(reader->name(), "crowd_pss_closed_mib", m.closed_kib / 1024);
+    r.add(reader->name(), "crowd_pss_closed_kib_each", m.closed_kib / o.memory_readers);
+  }
 }
 
 // --- the report ---------------------------------------------------------------------
-
-std::string mb(double value, int decimals) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.*f", decimals, value);
-  return text;
-}
 
 std::string header(const Setup& setup, const Options& o, const Notes& notes) {
   utsname u{};
@@ -359,12 +484,20 @@ std::string header(const Setup& setup, const Options& o, const Notes& notes) {
   if (o.opening)
     h << ", " << o.opens << " opens each of the last article of the bundled issue ("
       << mb(setup.bundled_mb, 2) << " MB), a " << mb(setup.small_mb, 1) << " MB and a "
-      << mb(setup.big_mb, 1) << " MB data file (MB = 10^6 bytes)";
+      << mb(setup.big_mb, 1) << " MB data file (MB = 10^6 bytes), and a "
+      << mb(setup.mixed_small_mb, 1) << " MB and a " << mb(setup.mixed_big_mb, 1)
+      << " MB one with a third of their lines over 78 characters";
+  if (o.crowd) h << ", the memory of " << o.memory_readers << " readers at once";
+  if (!setup.tmux.empty()) h << ", " << kExtraSteps << " line steps inside tmux";
+  if (!setup.strace.empty()) h << ", " << kExtraSteps << " line steps under strace";
   h << ".\n- The Down key as each program asked for it: quox2 "
     << (notes.quox2_application_keys ? "ESC O B (application mode)" : "ESC [ B (normal mode)")
     << ", less "
     << (notes.less_application_keys ? "ESC O B (application mode)" : "ESC [ B (normal mode)")
     << ". Quiet gap ending a response: " << o.quiet_ms << " ms.\n";
+  for (const auto& [program, calls] : notes.system_calls)
+    h << "- System calls per line step of " << program << " (strace -f -c, last run): " << calls
+      << ".\n";
   if (notes.idle_bytes > 0)
     h << "- Warning: " << notes.idle_bytes << " bytes were written while the programs sat idle.\n";
   return h.str();
@@ -398,6 +531,7 @@ int run(int argc, char** argv) {
   try {
     for (int run = 1; run <= o.runs; ++run) {
       run_side_by_side(setup, o, run, results, notes);
+      if (!setup.tmux.empty()) run_tmux(setup, o, run, results);
       if (o.opening) run_opening(setup, o, run, results);
       if (o.crowd) run_crowd(setup, o, run, results);
     }
@@ -406,8 +540,9 @@ int run(int argc, char** argv) {
     throw;
   }
   remove_made();
-  std::string report = header(setup, o, notes) + "\n" +
-                       format_table(results, o.readers, o.opening ? setup.big_mb : o.big_mb);
+  std::string report =
+      header(setup, o, notes) + "\n" +
+      format_table(results, o.readers, o.memory_readers, o.opening ? setup.big_mb : o.big_mb);
   std::cout << report << std::flush;
   if (!o.readme.empty()) update_readme(o.readme, report);
   return 0;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <stdexcept>
 #include <utility>
 
@@ -13,7 +14,7 @@ const std::string kEnter = "\r", kEsc = "\x1b";
 // quox2's screen: the text window, its status fields and the menu list.
 const int kTextTop = 9, kTextRows = 15, kTextRight = 77;
 const int kStatusRow = 25, kLineField = 28, kLinesField = 35;
-const int kListTop = 17, kListBottom = 23;
+const int kListBottom = 23, kListLeft = 2, kListRight = 76;
 // less: the rows above its prompt.
 const int kLessRows = 24;
 
@@ -27,13 +28,28 @@ double ms_since(Clock::time_point from, Clock::time_point to) {
   return std::chrono::duration<double, std::milli>(to - from).count();
 }
 
-int highlighted_row(const Terminal& s) {
+}  // namespace
+
+int Quox2Reader::highlighted_row(const Terminal& s) {
   for (int row = kListTop; row <= kListBottom; ++row)
     if (s.screen().looks_ansi(s.cell(5, row).fg) == 15) return row;
   return 0;
 }
 
-}  // namespace
+bool Quox2Reader::shows_list(const Terminal& s) {
+  for (int row = kListTop; row <= kListBottom; ++row)
+    if (cells_text(s, row, kListLeft, kListRight).empty()) return false;
+  return true;
+}
+
+int Quox2Reader::bottom_line(const Terminal& s) {
+  std::string text = cells_text(s, kStatusRow, kLineField, kLineField + 2);
+  size_t digits = text.find_first_not_of(' ');
+  if (digits == std::string::npos ||
+      text.find_first_not_of("0123456789", digits) != std::string::npos)
+    return -1;
+  return std::stoi(text.substr(digits));
+}
 
 // --- quox2 ----------------------------------------------------------------
 
@@ -135,6 +151,62 @@ bool Quox2Reader::shows_after_line_steps(const Terminal& s, int steps) const {
 
 bool Quox2Reader::shows_after_page_steps(const Terminal& s, int steps) const {
   return shows_bottom_line(s, std::min<int>(16 + kTextRows * steps, int(lines_.size())));
+}
+
+// --- inside tmux ----------------------------------------------------------------
+
+TmuxReader::TmuxReader(std::string tmux, std::string socket, const Reader& inner)
+    : tmux_(std::move(tmux)), socket_(std::move(socket)), inner_(inner) {}
+
+TmuxReader::~TmuxReader() {
+  // The client's end leaves the session running on the server: it goes too.
+  std::string kill = "'" + tmux_ + "' -L '" + socket_ + "' kill-server >/dev/null 2>&1";
+  if (std::system(kill.c_str()) != 0) {
+  }
+}
+
+StartOptions TmuxReader::options() const {
+  StartOptions inner = inner_.options(), o = inner;
+  std::string command;
+  for (const std::string& arg : inner.argv) command += (command.empty() ? "'" : " '") + arg + "'";
+  // The status line off, so the program has all 25 rows as outside tmux.
+  o.argv = {tmux_,
+            "-L",
+            socket_,
+            "-f",
+            "/dev/null",
+            "start-server",
+            ";",
+            "set",
+            "-g",
+            "default-terminal",
+            "tmux-256color",
+            ";",
+            "set",
+            "-sg",
+            "escape-time",
+            "10",
+            ";",
+            "set",
+            "-g",
+            "status",
+            "off",
+            ";",
+            "new-session",
+            "-x",
+            "80",
+            "-y",
+            "25",
+            command};
+  return o;
+}
+
+StartFigures TmuxReader::start_up(Driver& d) const {
+  d.await([&] { return ready(d.session()); }, name() + " inside tmux", 20000);
+  const Terminal& s = d.session();
+  StartFigures f;
+  f.first_output_ms = f.ready_ms = ms_since(s.started_at(), s.chunks().back().at);
+  return f;
 }
 
 // --- less -----------------------------------------------------------------

@@ -29,6 +29,8 @@ class Reader {
   virtual void open_article(Driver& d) const = 0;
   // The keys that do the same in one go, when nothing needs checking between them.
   virtual std::string open_keys(Driver& d) const = 0;
+  // The keys that close the article again, back to ready (none: it stays).
+  virtual std::string close_keys() const { return ""; }
   virtual void back_to_top(Driver& d) const = 0;
   // Where page steps start from (quox2's first page down moves one line).
   virtual void to_page_start(Driver&) const {}
@@ -47,6 +49,7 @@ class Quox2Reader : public Reader {
   StartFigures start_up(Driver& d) const override;
   void open_article(Driver& d) const override;
   std::string open_keys(Driver& d) const override;
+  std::string close_keys() const override { return "\x1b"; }
   void back_to_top(Driver& d) const override;
   void to_page_start(Driver& d) const override;
   bool shows_after_line_steps(const Terminal& s, int steps) const override;
@@ -59,6 +62,15 @@ class Quox2Reader : public Reader {
   void back_to_menu(Driver& d) const;
 
   static bool in_menu(const Terminal& s);
+  // The row (17-23) of the menu's highlight, or 0 when none shows.
+  static int highlighted_row(const Terminal& s);
+  // The menu list's first row and the rows the list shows when it is there.
+  static const int kListTop = 17;
+  static bool shows_list(const Terminal& s);
+  // The bottom line the viewer's status row says, or -1.
+  static int bottom_line(const Terminal& s);
+  // The viewer's down arrow, where a held button scrolls.
+  static const int kDownArrowCol = 79, kDownArrowRow = 23;
   // The window's rows end with line `bottom` (from 1) and the status row says so.
   bool shows_bottom_line(const Terminal& s, int bottom) const;
 
@@ -66,6 +78,36 @@ class Quox2Reader : public Reader {
   std::string binary_, dir_;
   int entry_;
   std::vector<std::string> lines_;
+};
+
+// Another reader run inside a tmux session, itself in the pseudo-terminal:
+// the emulator sees what tmux sends on its outer side. The server, on a
+// socket of its own, is configured from nothing (-f /dev/null) with the
+// settings below and killed when the reader goes.
+class TmuxReader : public Reader {
+ public:
+  TmuxReader(std::string tmux, std::string socket, const Reader& inner);
+  ~TmuxReader() override;
+  TmuxReader(const TmuxReader&) = delete;
+  TmuxReader& operator=(const TmuxReader&) = delete;
+  std::string name() const override { return inner_.name(); }
+  StartOptions options() const override;
+  bool ready(const Terminal& s) const override { return inner_.ready(s); }
+  StartFigures start_up(Driver& d) const override;
+  void open_article(Driver& d) const override { inner_.open_article(d); }
+  std::string open_keys(Driver& d) const override { return inner_.open_keys(d); }
+  void back_to_top(Driver& d) const override { inner_.back_to_top(d); }
+  void to_page_start(Driver& d) const override { inner_.to_page_start(d); }
+  bool shows_after_line_steps(const Terminal& s, int steps) const override {
+    return inner_.shows_after_line_steps(s, steps);
+  }
+  bool shows_after_page_steps(const Terminal& s, int steps) const override {
+    return inner_.shows_after_page_steps(s, steps);
+  }
+
+ private:
+  std::string tmux_, socket_;
+  const Reader& inner_;
 };
 
 // less on a text file of `lines`, in the 24 rows above its prompt.

@@ -49,7 +49,7 @@ std::optional<bool> at_most_times(const Spread& q, const Spread& l, double facto
   return q.median <= factor * l.median;
 }
 
-std::vector<Row> rows(const Results& r, int readers, double big_mb) {
+std::vector<Row> rows(const Results& r, int readers, int memory_readers, double big_mb) {
   auto times = [](double factor) {
     return [factor](const Spread& q, const Spread& l) { return at_most_times(q, l, factor); };
   };
@@ -60,19 +60,51 @@ std::vector<Row> rows(const Results& r, int readers, double big_mb) {
     };
   };
   auto none = [](const Spread&, const Spread&) -> std::optional<bool> { return std::nullopt; };
+  auto within = [](double target, double tolerance) {
+    return [target, tolerance](const Spread& q, const Spread&) -> std::optional<bool> {
+      if (q.runs == 0) return std::nullopt;
+      return q.median >= target - tolerance && q.median <= target + tolerance;
+    };
+  };
+  auto linear = [](const Spread& small) {
+    // A file ten times as large may cost less per MB, never much more.
+    return [small](const Spread& q, const Spread&) -> std::optional<bool> {
+      if (q.runs == 0 || small.runs == 0) return std::nullopt;
+      return q.median <= 1.25 * small.median;
+    };
+  };
+  auto speed_of = [](double factor) {
+    return [factor](const Spread& q, const Spread& l) -> std::optional<bool> {
+      if (q.runs == 0 || l.runs == 0) return std::nullopt;
+      return q.median >= factor * l.median;
+    };
+  };
+  Spread mixed_per_mb_small = r.get("quox2", "mixed_ms_per_mb_small");
+  std::string memory_crowd = std::to_string(memory_readers) + " readers";
   Spread single_p99 = r.get("quox2", "line_p99_ms");
   Spread per_mb_small = r.get("quox2", "open_ms_per_mb_small");
   std::string crowd = std::to_string(readers) + " readers";
   std::string big = number(big_mb, 0) + " MB";
   return {
-      {"line step latency, median (ms)", "line_median_ms", 3, "≤ 1.5 × less", times(1.5)},
-      {"line step latency, p99 (ms)", "line_p99_ms", 3, "≤ 1.5 × less", times(1.5)},
-      {"page step latency, median (ms)", "page_median_ms", 3, "≤ 1.5 × less", times(1.5)},
-      {"page step latency, p99 (ms)", "page_p99_ms", 3, "≤ 1.5 × less", times(1.5)},
-      {"bytes per line step", "line_bytes", 0, "≤ 300", at_most(300)},
+      {"line step latency, median (ms)", "line_median_ms", 3, "≤ 1.0 × less", times(1.0)},
+      {"line step latency, p99 (ms)", "line_p99_ms", 3, "≤ 1.0 × less", times(1.0)},
+      {"page step latency, median (ms)", "page_median_ms", 3, "≤ 1.0 × less", times(1.0)},
+      {"page step latency, p99 (ms)", "page_p99_ms", 3, "≤ 1.0 × less", times(1.0)},
+      {"bytes per line step", "line_bytes", 0, "≤ 200", at_most(200)},
       {"bytes per page step", "page_bytes", 0, "—", none},
-      {"CPU per line step (µs)", "line_cpu_us", 1, "≤ 1.5 × less", times(1.5)},
-      {"CPU per page step (µs)", "page_cpu_us", 1, "≤ 1.5 × less", times(1.5)},
+      {"CPU per line step (µs)", "line_cpu_us", 1, "≤ 1.0 × less", times(1.0)},
+      {"CPU per page step (µs)", "page_cpu_us", 1, "≤ 1.0 × less", times(1.0)},
+      {"system calls per line step (strace -f -c)", "line_syscalls", 2, "≤ 3", at_most(3)},
+      {"inside tmux: bytes tmux sends on per line step", "tmux_line_bytes", 0, "≤ 300",
+       at_most(300)},
+      {"inside tmux: line step latency, median (ms)", "tmux_line_ms", 3, "—", none},
+      {"menu: bytes per highlight move (Down, entry 0 → 1)", "menu_move_bytes", 0, "≤ 110",
+       at_most(110)},
+      {"menu: Tab, key → the list back after the 25 frames of the reveal (ms)", "reveal_ms", 1,
+       "875 ± 1", within(875, 1)},
+      {"menu: Tab, beyond the 25 × 35 ms (ms)", "reveal_drift_ms", 1, "—", none},
+      {"viewer: button held on the down arrow, time between line steps (ms)", "held_step_ms", 2,
+       "35 ± 1", within(35, 1)},
       {"idle in the menu (less: its file): CPU (µs per s)", "idle_menu_cpu", 1, "0, as less",
        at_most(1)},
       {"idle in the menu (less: its file): wake-ups per s", "idle_menu_wakeups", 2,
@@ -94,34 +126,45 @@ std::vector<Row> rows(const Results& r, int readers, double big_mb) {
       {crowd + ": line step latency, p99 (ms)", "crowd_p99_ms", 3,
        "≤ 2 × single-reader p99 (" + number(2 * single_p99.median, 3) + ")",
        at_most(2 * single_p99.median)},
+      {memory_crowd + ", ready (quox2: the menu): Pss summed (MiB)", "crowd_pss_ready_mib", 1,
+       "≤ 1.0 × less", times(1.0)},
+      {memory_crowd + ", showing the article: Pss summed (MiB)", "crowd_pss_open_mib", 1,
+       "≤ 1.0 × less", times(1.0)},
+      {memory_crowd + ", the article closed again (quox2: the menu): Pss summed (MiB)",
+       "crowd_pss_closed_mib", 1, "≤ 1.0 × less", times(1.0)},
+      {memory_crowd + ", the article closed again: Pss per reader (KiB)",
+       "crowd_pss_closed_kib_each", 0, "—", none},
       {"open: bundled issue's last article (ms)", "open_bundled_ms", 2, "—", none},
       {"open: last article of a 10 MB file (ms)", "open_small_ms", 2, "—", none},
       {"open: last article of a " + big + " file (ms)", "open_big_ms", 1, "—", none},
       {"open: cost per MB beyond the bundled open, 10 MB file (ms)", "open_ms_per_mb_small", 3, "—",
        none},
       {"open: cost per MB beyond the bundled open, " + big + " file (ms)", "open_ms_per_mb_big", 3,
-       "linear: ≤ 1.25 × the 10 MB figure",
-       [per_mb_small](const Spread& q, const Spread&) -> std::optional<bool> {
-         // A file ten times as large may cost less per MB, never much more.
-         if (q.runs == 0 || per_mb_small.runs == 0) return std::nullopt;
-         return q.median <= 1.25 * per_mb_small.median;
-       }},
+       "linear: ≤ 1.25 × the 10 MB figure", linear(per_mb_small)},
       {"open: " + big + " file, read speed (MB/s; less column: wc -l)", "big_read_mb_per_s", 0,
-       "≥ 0.25 × wc -l",
-       [](const Spread& q, const Spread& l) -> std::optional<bool> {
-         if (q.runs == 0 || l.runs == 0) return std::nullopt;
-         return q.median >= 0.25 * l.median;
-       }},
+       "≥ 0.3 × wc -l", speed_of(0.3)},
+      {"open, a third of the lines long: last article of a 10 MB file (ms)", "mixed_open_small_ms",
+       2, "—", none},
+      {"open, a third of the lines long: last article of a " + big + " file (ms)",
+       "mixed_open_big_ms", 1, "—", none},
+      {"open, a third of the lines long: cost per MB, 10 MB file (ms)", "mixed_ms_per_mb_small", 3,
+       "—", none},
+      {"open, a third of the lines long: cost per MB, " + big + " file (ms)", "mixed_ms_per_mb_big",
+       3, "linear: ≤ 1.25 × the 10 MB figure", linear(mixed_per_mb_small)},
+      {"open, a third of the lines long: " + big + " file, read speed (MB/s; less column: wc -l)",
+       "mixed_read_mb_per_s", 0, "≥ 0.3 × wc -l", speed_of(0.3)},
+      {"open, a third of the lines long: " + big + " file, read speed (MB/s; less column: grep -c)",
+       "mixed_read_vs_grep", 0, "—", none},
   };
 }
 
 }  // namespace
 
-std::string format_table(const Results& results, int readers, double big_mb) {
+std::string format_table(const Results& results, int readers, int memory_readers, double big_mb) {
   std::string out =
       "| row | quox2 | less | quox2 / less | goal for quox2 | met |\n"
       "| --- | --- | --- | --- | --- | --- |\n";
-  for (const Row& row : rows(results, readers, big_mb)) {
+  for (const Row& row : rows(results, readers, memory_readers, big_mb)) {
     if (!results.has("quox2", row.key) && !results.has("less", row.key)) continue;
     Spread q = results.get("quox2", row.key), l = results.get("less", row.key);
     std::string ratio =

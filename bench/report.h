@@ -21,7 +21,8 @@ class Results {
 };
 
 // The table in Markdown: a row per figure with quox2, less, their ratio,
-// the goal and whether quox2 meets it. `readers` names the crowd's size.
-std::string format_table(const Results& results, int readers, double big_mb);
+// the goal and whether quox2 meets it. `readers` and `memory_readers` name
+// the crowds' sizes.
+std::string format_table(const Results& results, int readers, int memory_readers, double big_mb);
 
 }  // namespace bench
