@@ -1,6 +1,7 @@
 // What the console needs from outside: the terminal, the keyboard and mouse,
-// the clock. Two devices implement it, chosen at link time: the terminal
-// device in the program and the scripted device in the tests.
+// the clock. Three devices implement it, chosen at link time: the terminal
+// device in the program, the browser device in the web page and the
+// scripted device in the tests.
 //
 // The screen reaches the terminal whenever the program waits: every call
 // here that reads input or time presents the model first.

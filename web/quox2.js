@@ -80,7 +80,7 @@
   let wake = null;  // resolves the program's wait
   let waitTimer = 0;
   let idle = false;  // waiting for input with no time limit
-  const stats = { frames: 0, firstFrame: 0, menuAt: 0, lastInput: 0, lastFrame: 0, events: 0 };
+  const stats = { frames: 0, firstFrame: 0, menuAt: 0, menuDrawnAt: 0, lastInput: 0, lastFrame: 0, events: 0 };
 
   function push(ev) {
     if (!program) return;
@@ -218,6 +218,7 @@
     },
     frameDone() {
       if (!stats.frames) stats.firstFrame = performance.now();
+      if (page.fullScreen && !stats.menuDrawnAt) stats.menuDrawnAt = performance.now();
       stats.frames++;
       stats.lastFrame = performance.now();
     },
@@ -271,7 +272,7 @@
   let program = null, finished = false, starting = null;
   function start() {
     finished = false;
-    Object.assign(stats, { frames: 0, firstFrame: 0, menuAt: 0 });
+    Object.assign(stats, { frames: 0, firstFrame: 0, menuAt: 0, menuDrawnAt: 0 });
     again.style.display = "none";
     events.length = 0;
     held = 0;
