@@ -205,13 +205,14 @@ void device_delay(unsigned milliseconds) {
   BrowserDevice& d = device();
   // Delays that follow each other closely (the 25 steps of the picture
   // change, a held arrow's repeats) end their length after the last one's
-  // end, so that their sum is exact.
+  // end, so that their sum is exact. The screen is shown first: a pause
+  // is for looking at it.
+  present();
   int64_t now = now_ms();
   bool in_step = d.last_delay_end >= 0 && now - d.last_delay_end <= int64_t(milliseconds);
   int64_t until = (in_step ? d.last_delay_end : now) + milliseconds;
   d.last_delay_end = until;
   d.routines_acted = true;
-  present();
   for (int64_t left = until - now_ms(); left > 0; left = until - now_ms()) {
     wait_for_input(left);
     mouse_latch_unpolled(d.mouse);

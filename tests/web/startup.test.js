@@ -32,8 +32,9 @@ test("the banner stands for its pause, then the menu is drawn", async () => {
   assert.equal(await page.evaluate(() => window.quox2.fullScreen()), false);
   await s.waitMenu(page);
   const t = await page.evaluate(() => window.quox2.stats());
-  // The menu comes no sooner than 700 ms after the banner was first shown.
-  assert.ok(t.menuAt - t.firstFrame >= 695, `menu after ${t.menuAt - t.firstFrame} ms`);
+  // The menu comes no sooner than 700 ms after the banner was first shown
+  // (less a millisecond of the clock's rounding).
+  assert.ok(t.menuAt - t.firstFrame >= 698, `menu after ${t.menuAt - t.firstFrame} ms`);
   assert.deepEqual(page.errors, []);
   await page.close();
 });
