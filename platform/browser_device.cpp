@@ -16,6 +16,7 @@
 
 #include "platform/console_model.h"
 #include "platform/device.h"
+#include "platform/device_timing.h"
 #include "platform/keys.h"
 #include "platform/mouse_latch.h"
 
@@ -67,7 +68,7 @@ struct BrowserDevice {
   MouseLatch mouse;
   bool routines_acted = false;  // they took a key or waited since the last look
   int64_t last_delay_end = -1;
-  int64_t last_bells[4] = {-10000, -10000, -10000, -10000};
+  int64_t last_bells[kBellsPerSecond] = {-10000, -10000, -10000, -10000};
   unsigned char shown[SCREEN_COLS * SCREEN_ROWS * 2];
   bool drawn = false;  // `shown` holds what the canvas shows
   int cursor_col = 0, cursor_row = 0, cursor_visible = -1;
@@ -83,14 +84,6 @@ const double started_ms = page_now_ms();
 int64_t now_ms() {
   double ms = page_now_ms() - started_ms;
   return ms > 0 ? int64_t(ms) : 0;
-}
-
-// Until the routines' 18.2 Hz clock next ticks (at least 1 ms).
-int64_t ms_to_next_tick() {
-  int64_t now = now_ms();
-  int64_t tick = now * TIMER_INPUT_HZ / TIMER_MS_DIVISOR;
-  int64_t next = ((tick + 1) * TIMER_MS_DIVISOR + TIMER_INPUT_HZ - 1) / TIMER_INPUT_HZ;
-  return next > now ? next - now : 1;
 }
 
 void present() {
@@ -180,7 +173,7 @@ bool device_key_waiting() {
   if (held && acted) return false;  // they are working the held button: let them go on
   // Nothing can change until input comes; with a button held, only from
   // one tick of the routines' clock to the next.
-  wait_for_input(held ? ms_to_next_tick() : -1);
+  wait_for_input(held ? ms_to_next_tick(now_ms()) : -1);
   return !d.keys.empty();
 }
 
@@ -203,15 +196,9 @@ uint16_t device_take_key() {
 
 void device_delay(unsigned milliseconds) {
   BrowserDevice& d = device();
-  // Delays that follow each other closely (the 25 steps of the picture
-  // change, a held arrow's repeats) end their length after the last one's
-  // end, so that their sum is exact. The screen is shown first: a pause
-  // is for looking at it.
+  // The screen is shown first: a pause is for looking at it.
   present();
-  int64_t now = now_ms();
-  bool in_step = d.last_delay_end >= 0 && now - d.last_delay_end <= int64_t(milliseconds);
-  int64_t until = (in_step ? d.last_delay_end : now) + milliseconds;
-  d.last_delay_end = until;
+  int64_t until = delay_end(d.last_delay_end, now_ms(), milliseconds);
   d.routines_acted = true;
   for (int64_t left = until - now_ms(); left > 0; left = until - now_ms()) {
     wait_for_input(left);
@@ -240,15 +227,7 @@ int device_adapter() {
 }
 
 void device_bell() {
-  BrowserDevice& d = device();
-  int64_t now = now_ms();
-  // A few a second at the most: a data file full of bells must not deafen.
-  int oldest = 0;
-  for (int i = 1; i < int(std::size(d.last_bells)); i++)
-    if (d.last_bells[i] < d.last_bells[oldest]) oldest = i;
-  if (now - d.last_bells[oldest] < 1000) return;
-  d.last_bells[oldest] = now;
-  page_bell();
+  if (bell_may_ring(device().last_bells, now_ms())) page_bell();
 }
 
 // The console has already written plain output into its cells, as DOS did;

@@ -17,6 +17,7 @@
 
 #include "platform/console_model.h"
 #include "platform/device.h"
+#include "platform/device_timing.h"
 #include "platform/glyphs.h"
 #include "platform/input_decoder.h"
 #include "platform/keys.h"
@@ -28,8 +29,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 const Clock::time_point started = Clock::now();
 
-const std::size_t kMaxQueuedKeys = 64;  // keys typed ahead, at the most
-const int kBellsPerSecond = int(std::size(TerminalDevice{}.last_bells));
+const std::size_t kMaxQueuedKeys = 64;      // keys typed ahead, at the most
 const std::size_t kMaxPendingBytes = 4096;  // beyond what the decoder waits for
 
 int64_t now_ms() {
@@ -38,14 +38,6 @@ int64_t now_ms() {
 
 int64_t now_us() {
   return std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - started).count();
-}
-
-// Until the routines' 18.2 Hz clock next ticks (at least 1 ms).
-int64_t ms_to_next_tick() {
-  int64_t now = now_ms();
-  int64_t tick = now * TIMER_INPUT_HZ / TIMER_MS_DIVISOR;
-  int64_t next = ((tick + 1) * TIMER_MS_DIVISOR + TIMER_INPUT_HZ - 1) / TIMER_INPUT_HZ;
-  return next > now ? next - now : 1;
 }
 
 int escape_wait_ms() {
@@ -295,7 +287,7 @@ bool device_key_waiting() {
   // a button held, time can change what the routines do, but only from one
   // tick of their clock to the next.
   screen_present();
-  wait_for_input(held ? ms_to_next_tick() : -1);
+  wait_for_input(held ? ms_to_next_tick(now_ms()) : -1);
   return !d.keys.empty();
 }
 
@@ -318,14 +310,7 @@ uint16_t device_take_key() {
 
 void device_delay(unsigned milliseconds) {
   TerminalDevice& d = terminal_device();
-  // Delays that follow each other closely (the 25 steps of the picture
-  // change, a held arrow's repeats) keep time as a metronome: each ends its
-  // length after the last one's end, not after the work between them, so
-  // their sum is exact. After a longer pause, time starts afresh.
-  int64_t now = now_ms();
-  bool in_step = d.last_delay_end >= 0 && now - d.last_delay_end <= int64_t(milliseconds);
-  int64_t until = (in_step ? d.last_delay_end : now) + milliseconds;
-  d.last_delay_end = until;
+  int64_t until = delay_end(d.last_delay_end, now_ms(), milliseconds);
   screen_present();
   d.routines_acted = true;
   for (int64_t left = until - now_ms(); left > 0; left = until - now_ms()) {
@@ -359,13 +344,7 @@ int device_adapter() {
 
 void device_bell() {
   TerminalDevice& d = terminal_device();
-  int64_t now = now_ms();
-  // A few a second at the most: a data file full of bells must not deafen.
-  int oldest = 0;
-  for (int i = 1; i < kBellsPerSecond; i++)
-    if (d.last_bells[i] < d.last_bells[oldest]) oldest = i;
-  if (now - d.last_bells[oldest] < 1000) return;
-  d.last_bells[oldest] = now;
+  if (!bell_may_ring(d.last_bells, now_ms())) return;
   if (full_screen()) {
     screen_bell();
   } else if (terminal_info().usable) {

@@ -9,6 +9,7 @@
 #include <deque>
 #include <string>
 
+#include "platform/device_timing.h"
 #include "platform/mouse_latch.h"
 #include "platform/terminal_writer.h"
 
@@ -37,7 +38,7 @@ struct TerminalDevice {
   // Plain output: the cursor hidden, the cursor left inside a line.
   bool plain_cursor_hidden = false;
   bool plain_mid_line = false;
-  int64_t last_bells[4] = {-1000, -1000, -1000, -1000};  // when the bell last rang
+  int64_t last_bells[kBellsPerSecond] = {-1000, -1000, -1000, -1000};  // when the bell rang
   // The screen (terminal_screen.cpp): where frames go (a stream standing
   // for the terminal, for tools; else standard output), the writer with its
   // record of what the terminal shows, and whether that record is to be
