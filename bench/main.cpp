@@ -177,6 +177,7 @@ struct Setup {
   std::string issue_dir, less, wc, grep, tmux, strace;  // tmux and strace: "" when missing
   std::vector<std::string> long_lines, last_lines;
   std::string less_file, small_dir, big_dir, mixed_small_dir, mixed_big_dir, tmp_dir;
+  std::string output_file;  // what wc and grep print
   double bundled_mb = 0, small_mb = 0, big_mb = 0, mixed_small_mb = 0, mixed_big_mb = 0;
 };
 
@@ -215,6 +216,8 @@ Setup prepare(const Options& o, const TempDir& tmp) {
   s.tmp_dir = tmp.path();
   for (const char* name : {"quox2", "less"})
     made_files.push_back(s.tmp_dir + "/strace-" + name + ".txt");
+  s.output_file = s.tmp_dir + "/output.txt";
+  made_files.push_back(s.output_file);
   s.long_lines = viewer_lines(s.issue_dir, kLongEntry + 1);
   s.last_lines = viewer_lines(s.issue_dir, kLastEntry + 1);
   if (s.long_lines.size() < size_t(16 + 15 * o.page_steps) ||
@@ -404,9 +407,11 @@ void run_opening(const Setup& setup, const Options& o, int run, Results& r) {
   r.add("quox2", "big_read_mb_per_s", setup.big_mb / (big / 1000));
 
   std::string big_file = setup.big_dir + "/QUOX02.DAT";
-  time_command_ms({setup.wc, "-l", big_file});  // the same warm page cache as quox2 had
+  time_command_ms({setup.wc, "-l", big_file},
+                  setup.output_file);  // the same warm page cache as quox2 had
   std::vector<double> wc;
-  for (int i = 0; i < o.opens; ++i) wc.push_back(time_command_ms({setup.wc, "-l", big_file}));
+  for (int i = 0; i < o.opens; ++i)
+    wc.push_back(time_command_ms({setup.wc, "-l", big_file}, setup.output_file));
   r.add("less", "big_read_mb_per_s", setup.big_mb / (median(wc) / 1000));
 
   // The same with a third of the lines longer than a piece.
@@ -426,9 +431,9 @@ void run_opening(const Setup& setup, const Options& o, int run, Results& r) {
   const std::vector<std::vector<std::string>> commands = {
       {setup.wc, "-l", mixed_file}, {setup.grep, "-c", "-a", "^\xED", mixed_file}};
   for (size_t c = 0; c < commands.size(); ++c) {
-    time_command_ms(commands[c]);
+    time_command_ms(commands[c], setup.output_file);
     std::vector<double> ms;
-    for (int i = 0; i < o.opens; ++i) ms.push_back(time_command_ms(commands[c]));
+    for (int i = 0; i < o.opens; ++i) ms.push_back(time_command_ms(commands[c], setup.output_file));
     r.add("less", c == 0 ? "mixed_read_mb_per_s" : "mixed_read_vs_grep",
           setup.mixed_big_mb / (median(ms) / 1000));
   }

@@ -204,9 +204,12 @@ long tracer_of(pid_t pid) {
 
 }  // namespace
 
-double time_command_ms(const std::vector<std::string>& argv) {
+double time_command_ms(const std::vector<std::string>& argv, const std::string& out_file) {
+  int out = open(out_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (out < 0) throw std::runtime_error("cannot write " + out_file);
+  close(out);
   Clock::time_point from = Clock::now();
-  int status = wait_for(spawn(argv, "/dev/null", "/dev/null"));
+  int status = wait_for(spawn(argv, out_file.c_str(), "/dev/null"));
   Clock::time_point to = Clock::now();
   // grep -c exits with 1 when it counts nothing: a count all the same.
   if (!WIFEXITED(status) || WEXITSTATUS(status) > 1) throw std::runtime_error(argv[0] + " failed");

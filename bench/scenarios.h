@@ -55,8 +55,9 @@ std::vector<double> measure_opening(const Quox2Reader& reader, Driver& d, int op
                                     int timeout_ms);
 
 // Wall time of a command run in the C locale, spawn to exit, its output
-// thrown away; throws when it fails.
-double time_command_ms(const std::vector<std::string>& argv);
+// written to `out_file`; throws when it fails. Not /dev/null: grep then
+// stops at the first match.
+double time_command_ms(const std::vector<std::string>& argv, const std::string& out_file);
 
 // The system calls a process (all its threads) makes while `work` runs,
 // counted by strace (`strace -f -c -p`), per step of the work, by name.
