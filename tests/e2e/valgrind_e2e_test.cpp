@@ -35,6 +35,9 @@ constexpr int kSlowMs = 60000;
 TEST(Valgrind, AWholeSessionOnATerminalHasNoErrorAndNoLeak) {
   std::string valgrind = find_valgrind();
   if (valgrind.empty()) GTEST_SKIP() << "valgrind not found on PATH: apt-get install valgrind";
+#ifdef QUOX2_SANITIZED
+  GTEST_SKIP() << "the reader is built with AddressSanitizer, which valgrind cannot run";
+#endif
   TempDir dir;
   StartOptions o = quox2();
   o.argv = {valgrind,
