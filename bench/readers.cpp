@@ -1,5 +1,7 @@
 #include "bench/readers.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -163,6 +165,11 @@ TmuxReader::~TmuxReader() {
   std::string kill = "'" + tmux_ + "' -L '" + socket_ + "' kill-server >/dev/null 2>&1";
   if (std::system(kill.c_str()) != 0) {
   }
+  // tmux leaves its socket behind: /tmp/tmux-UID/NAME, or under TMUX_TMPDIR.
+  const char* dir = std::getenv("TMUX_TMPDIR");
+  std::string path =
+      std::string(dir && *dir ? dir : "/tmp") + "/tmux-" + std::to_string(getuid()) + "/" + socket_;
+  unlink(path.c_str());
 }
 
 StartOptions TmuxReader::options() const {
