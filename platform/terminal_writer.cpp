@@ -337,8 +337,8 @@ bool drawn_with(const WriterState& w, const ConsoleModel& m, int at, const Pen& 
 
 // Draws the cells of row y that differ from what the terminal shows and
 // are drawn with `pen`, marking them done in `todo`.
-void draw_row(Frame& f, const ConsoleModel& m, int y, const Pen& pen, bool* todo,
-              const bool* glyph_attrs) {
+void draw_row(Frame& f, const ConsoleModel& m, int y, int first_x, int end_x, const Pen& pen,
+              bool* todo, const bool* glyph_attrs) {
   WriterState& w = f.w;
   const TerminalCaps& c = w.caps;
   int row = w.origin_row + y;
@@ -346,7 +346,8 @@ void draw_row(Frame& f, const ConsoleModel& m, int y, const Pen& pen, bool* todo
   // without the wrap glitch stays as it is.
   int last_x = SCREEN_COLS - 1;
   if (c.am && !c.xenl && row == c.rows - 1 && w.origin_col + last_x == c.cols - 1) last_x--;
-  for (int x = 0; x <= last_x; x++) {
+  if (end_x - 1 < last_x) last_x = end_x - 1;
+  for (int x = first_x; x <= last_x; x++) {
     int at = index_of(x, y);
     if (!todo[at] || !drawn_with(w, m, at, pen, glyph_attrs)) continue;
     unsigned char ch = m.cells[2 * at], attr = m.cells[2 * at + 1];
@@ -408,43 +409,58 @@ void draw_row(Frame& f, const ConsoleModel& m, int y, const Pen& pen, bool* todo
 void draw_changes(Frame& f, const ConsoleModel& m) {
   WriterState& w = f.w;
   bool todo[SCREEN_COLS * SCREEN_ROWS];
-  bool row_todo[SCREEN_ROWS];
+  // Where the cells still to draw lie in each row: [first, end), empty when
+  // first == end. A line step leaves a few cells in a few rows.
+  int first[SCREEN_ROWS], end[SCREEN_ROWS];
   int left = 0;
   for (int y = 0; y < SCREEN_ROWS; y++) {
     int start = index_of(0, y);
+    first[y] = end[y] = 0;
     // Most rows are as the terminal shows them: two searches tell.
-    bool same = std::memchr(&w.known[start], false, SCREEN_COLS) == nullptr &&
-                std::memcmp(&w.shown[2 * start], &m.cells[2 * start], 2 * SCREEN_COLS) == 0;
-    row_todo[y] = false;
+    if (std::memchr(&w.known[start], false, SCREEN_COLS) == nullptr &&
+        std::memcmp(&w.shown[2 * start], &m.cells[2 * start], 2 * SCREEN_COLS) == 0)
+      continue;
+    first[y] = SCREEN_COLS;
     for (int x = 0; x < SCREEN_COLS; x++) {
-      todo[start + x] = !same && needs_drawing(w, m, start + x);
-      row_todo[y] |= todo[start + x];
-      left += todo[start + x];
+      todo[start + x] = needs_drawing(w, m, start + x);
+      if (!todo[start + x]) continue;
+      if (x < first[y]) first[y] = x;
+      end[y] = x + 1;
+      left++;
     }
+    if (first[y] > end[y]) first[y] = end[y];
   }
   while (left > 0) {
-    // The attributes of glyphs still to draw.
+    // The attributes of glyphs still to draw, and the pen of this pass.
     bool glyph_attrs[256] = {};
-    for (int at = 0; at < SCREEN_COLS * SCREEN_ROWS; at++)
-      if (todo[at] && !w.spaces[m.cells[2 * at]]) glyph_attrs[m.cells[2 * at + 1]] = true;
+    for (int y = 0; y < SCREEN_ROWS; y++)
+      for (int at = index_of(first[y], y); at < index_of(end[y], y); at++)
+        if (todo[at] && !w.spaces[m.cells[2 * at]]) glyph_attrs[m.cells[2 * at + 1]] = true;
     Pen pen;
     bool found = false;
-    for (int at = 0; at < SCREEN_COLS * SCREEN_ROWS && !found && w.pen.known; at++)
-      found = todo[at] && drawn_with(w, m, at, w.pen, glyph_attrs);
+    for (int y = 0; y < SCREEN_ROWS && !found && w.pen.known; y++)
+      for (int at = index_of(first[y], y); !found && at < index_of(end[y], y); at++)
+        found = todo[at] && drawn_with(w, m, at, w.pen, glyph_attrs);
     if (found) {
       pen = w.pen;
     } else {
-      for (int at = 0; at < SCREEN_COLS * SCREEN_ROWS && !found; at++)
-        if (todo[at]) pen = w.pens[m.cells[2 * at + 1]], found = true;
+      for (int y = 0; y < SCREEN_ROWS && !found; y++)
+        for (int at = index_of(first[y], y); !found && at < index_of(end[y], y); at++)
+          if (todo[at]) pen = w.pens[m.cells[2 * at + 1]], found = true;
     }
-    for (int y = 0; y < SCREEN_ROWS; y++)
-      if (row_todo[y]) draw_row(f, m, y, pen, todo, glyph_attrs);
     int still = 0;
     for (int y = 0; y < SCREEN_ROWS; y++) {
-      int start = index_of(0, y), n = 0;
-      for (int x = 0; x < SCREEN_COLS; x++) n += todo[start + x];
-      row_todo[y] = n > 0;
-      still += n;
+      if (first[y] == end[y]) continue;
+      draw_row(f, m, y, first[y], end[y], pen, todo, glyph_attrs);
+      int start = index_of(0, y), from = end[y], to = first[y];
+      for (int x = first[y]; x < end[y]; x++) {
+        if (!todo[start + x]) continue;
+        if (x < from) from = x;
+        to = x + 1;
+        still++;
+      }
+      first[y] = from < to ? from : 0;
+      end[y] = from < to ? to : 0;
     }
     // A cell no pen can draw (the corner that must stay) ends the frame.
     if (still == left) break;
