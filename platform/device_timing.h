@@ -9,7 +9,8 @@
 // picture change, a held arrow's repeats) keep time as a metronome: each
 // ends its length after the last one's end, not after the work between
 // them, so their sum is exact; after a longer pause, time starts afresh.
-// `last_end` is the device's own record, -1 at first.
+// `last_end` is the device's own record, -1 at first and again whenever a
+// key is taken (a new command's delays are its own).
 int64_t delay_end(int64_t& last_end, int64_t now, unsigned milliseconds);
 
 // Milliseconds until the 18.2 Hz clock next ticks, at least 1.

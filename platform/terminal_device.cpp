@@ -305,6 +305,7 @@ uint16_t device_take_key() {
   uint16_t key = d.keys.front();
   d.keys.pop_front();
   d.routines_acted = true;
+  d.last_delay_end = -1;  // a key starts a command: its delays keep their own time
   return key;
 }
 
