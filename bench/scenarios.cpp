@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <stdexcept>
@@ -107,19 +108,40 @@ Idle sum(const std::vector<Idle>& idle) {
   return total;
 }
 
-Crowd measure_crowd(const Reader& reader, int readers, double idle_seconds,
-                    std::chrono::milliseconds quiet_gap) {
+namespace {
+
+// Many readers started at once, each with its driver; await_all waits for
+// every one of them to reach a state.
+struct CrowdOfReaders {
+  CrowdOfReaders(const Reader& reader, int readers, std::chrono::milliseconds quiet_gap,
+                 int timeout_ms)
+      : reader(reader), timeout_ms(timeout_ms) {
+    for (int i = 0; i < readers; ++i) {
+      sessions.push_back(std::make_unique<Terminal>());
+      sessions.back()->start(reader.options());
+      drivers.push_back(std::make_unique<Driver>(*sessions.back(), quiet_gap));
+    }
+  }
+  void await_all(const std::function<bool(const Terminal&)>& done, const std::string& what) {
+    for (size_t i = 0; i < sessions.size(); ++i)
+      drivers[i]->await([&] { return done(*sessions[i]); },
+                        reader.name() + " #" + std::to_string(i) + " " + what, timeout_ms);
+  }
+  const Reader& reader;
+  int timeout_ms;
   std::vector<std::unique_ptr<Terminal>> sessions;
   std::vector<std::unique_ptr<Driver>> drivers;
-  for (int i = 0; i < readers; ++i) {
-    sessions.push_back(std::make_unique<Terminal>());
-    sessions.back()->start(reader.options());
-    drivers.push_back(std::make_unique<Driver>(*sessions.back(), quiet_gap));
-  }
+};
+
+}  // namespace
+
+Crowd measure_crowd(const Reader& reader, int readers, double idle_seconds,
+                    std::chrono::milliseconds quiet_gap) {
   const int kCrowdTimeoutMs = 60000;  // all of them start at once
-  for (int i = 0; i < readers; ++i)
-    drivers[size_t(i)]->await([&] { return reader.ready(*sessions[size_t(i)]); },
-                              reader.name() + " #" + std::to_string(i) + " ready", kCrowdTimeoutMs);
+  CrowdOfReaders crowd(reader, readers, quiet_gap, kCrowdTimeoutMs);
+  auto& sessions = crowd.sessions;
+  auto& drivers = crowd.drivers;
+  crowd.await_all([&](const Terminal& s) { return reader.ready(s); }, "ready");
 
   std::vector<Terminal*> all;
   for (auto& s : sessions) all.push_back(s.get());
@@ -345,38 +367,28 @@ double measure_held_arrow(const Quox2Reader& reader, Driver& d, int steps) {
 
 CrowdMemory measure_crowd_memory(const Reader& reader, int readers,
                                  std::chrono::milliseconds quiet_gap) {
-  std::vector<std::unique_ptr<Terminal>> sessions;
-  std::vector<std::unique_ptr<Driver>> drivers;
-  for (int i = 0; i < readers; ++i) {
-    sessions.push_back(std::make_unique<Terminal>());
-    sessions.back()->start(reader.options());
-    drivers.push_back(std::make_unique<Driver>(*sessions.back(), quiet_gap));
-  }
   const int kCrowdTimeoutMs = 120000;  // all of them start at once
-  auto await_all = [&](const std::function<bool(const Terminal&)>& done, const std::string& what) {
-    for (int i = 0; i < readers; ++i)
-      drivers[size_t(i)]->await([&] { return done(*sessions[size_t(i)]); },
-                                reader.name() + " #" + std::to_string(i) + " " + what,
-                                kCrowdTimeoutMs);
-  };
+  CrowdOfReaders crowd(reader, readers, quiet_gap, kCrowdTimeoutMs);
+  auto& sessions = crowd.sessions;
+  auto& drivers = crowd.drivers;
   auto summed_pss = [&] {
     double kib = 0;
     for (auto& s : sessions) kib += double(pss_kib(s->pid()));
     return kib;
   };
   CrowdMemory out;
-  await_all([&](const Terminal& s) { return reader.ready(s); }, "ready");
+  crowd.await_all([&](const Terminal& s) { return reader.ready(s); }, "ready");
   out.ready_kib = summed_pss();
   for (auto& d : drivers) {
     std::string keys = reader.open_keys(*d);
     if (!keys.empty()) d->session().send(keys);
   }
-  await_all([&](const Terminal& s) { return reader.shows_after_line_steps(s, 0); },
-            "showing the article");
+  crowd.await_all([&](const Terminal& s) { return reader.shows_after_line_steps(s, 0); },
+                  "showing the article");
   out.open_kib = summed_pss();
   for (auto& d : drivers)
     if (!reader.close_keys().empty()) d->session().send(reader.close_keys());
-  await_all([&](const Terminal& s) { return reader.ready(s); }, "ready again");
+  crowd.await_all([&](const Terminal& s) { return reader.ready(s); }, "ready again");
   out.closed_kib = summed_pss();
   return out;
 }
