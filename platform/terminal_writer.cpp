@@ -422,8 +422,14 @@ void draw_changes(Frame& f, const ConsoleModel& m) {
       continue;
     first[y] = SCREEN_COLS;
     for (int x = 0; x < SCREEN_COLS; x++) {
-      todo[start + x] = needs_drawing(w, m, start + x);
-      if (!todo[start + x]) continue;
+      int at = start + x;
+      todo[at] = needs_drawing(w, m, at);
+      if (!todo[at]) {
+        // A blank that looks as the model's is taken as the model's, so
+        // that the next frame finds the row equal at once.
+        record(w, at, m.cells[2 * at], m.cells[2 * at + 1]);
+        continue;
+      }
       if (x < first[y]) first[y] = x;
       end[y] = x + 1;
       left++;

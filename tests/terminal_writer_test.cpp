@@ -298,10 +298,24 @@ TEST_P(Writer, WithMarginsALineStepMovesTheWindowAlone) {
   EXPECT_NE(bytes.find("\x1b[?69l"), std::string::npos);
 }
 
+// Also when only the foreground of blanks changed, which no one sees: and
+// then the writer knows at once that the terminal is current, instead of
+// looking at the same cells again on every call.
 TEST_P(Writer, AnUnchangedScreenWritesNothing) {
   draw_viewer_like_screen();
   frame();
   EXPECT_EQ(writer_frame(writer_, console, true), "");
+  EXPECT_TRUE(writer_is_current(writer_, console));
+  if (caps_.colours == 0) return;  // a blank's foreground shows there when reversed
+  window(1, 1, 80, 8);
+  textcolor(LIGHTRED);
+  textbackground(BLACK);
+  clrscr();  // blanks as before, in another foreground
+  window(1, 1, 80, 25);
+  EXPECT_FALSE(writer_is_current(writer_, console));
+  EXPECT_EQ(writer_frame(writer_, console, true), "");
+  EXPECT_TRUE(writer_is_current(writer_, console));
+  expect_shows_model("blanks in another foreground");
 }
 
 TEST_P(Writer, ALineStepScrollsTheWindow) {
