@@ -157,13 +157,13 @@ TerminalCaps caps_from_terminfo(bool utf8, int rows, int cols, bool newline_is_d
   struct {
     std::string* to;
     const char* capname;
-  } strings[] = {
-      {&c.cup, "cup"},     {&c.hpa, "hpa"},     {&c.vpa, "vpa"},     {&c.cuf, "cuf"},
-      {&c.cub, "cub"},     {&c.cud, "cud"},     {&c.cuu, "cuu"},     {&c.cub1, "cub1"},
-      {&c.cud1, "cud1"},   {&c.cr, "cr"},       {&c.csr, "csr"},     {&c.ind, "ind"},
-      {&c.ri, "ri"},       {&c.sgr0, "sgr0"},   {&c.bold, "bold"},   {&c.rev, "rev"},
-      {&c.setaf, "setaf"}, {&c.setab, "setab"}, {&c.smacs, "smacs"}, {&c.rmacs, "rmacs"},
-      {&c.ech, "ech"},     {&c.civis, "civis"}, {&c.cnorm, "cnorm"}, {&c.clear, "clear"}};
+  } strings[] = {{&c.cup, "cup"},     {&c.hpa, "hpa"},     {&c.vpa, "vpa"},     {&c.cuf, "cuf"},
+                 {&c.cub, "cub"},     {&c.cud, "cud"},     {&c.cuu, "cuu"},     {&c.cub1, "cub1"},
+                 {&c.cud1, "cud1"},   {&c.cr, "cr"},       {&c.csr, "csr"},     {&c.ind, "ind"},
+                 {&c.ri, "ri"},       {&c.cuf1, "cuf1"},   {&c.indn, "indn"},   {&c.rin, "rin"},
+                 {&c.sgr0, "sgr0"},   {&c.bold, "bold"},   {&c.rev, "rev"},     {&c.setaf, "setaf"},
+                 {&c.setab, "setab"}, {&c.smacs, "smacs"}, {&c.rmacs, "rmacs"}, {&c.ech, "ech"},
+                 {&c.civis, "civis"}, {&c.cnorm, "cnorm"}, {&c.clear, "clear"}};
   for (auto& s : strings) *s.to = terminal_string(s.capname);
   // A string that wants its parameters in a form not safe to format (as a
   // string, or more of them than are passed) counts as missing: the writer
@@ -171,8 +171,9 @@ TerminalCaps caps_from_terminfo(bool utf8, int rows, int cols, bool newline_is_d
   struct {
     std::string* cap;
     int params;
-  } formatted[] = {{&c.cup, 2}, {&c.csr, 2}, {&c.hpa, 1},   {&c.vpa, 1},   {&c.cuf, 1}, {&c.cub, 1},
-                   {&c.cud, 1}, {&c.cuu, 1}, {&c.setaf, 1}, {&c.setab, 1}, {&c.ech, 1}};
+  } formatted[] = {{&c.cup, 2}, {&c.csr, 2},  {&c.hpa, 1}, {&c.vpa, 1},   {&c.cuf, 1},
+                   {&c.cub, 1}, {&c.cud, 1},  {&c.cuu, 1}, {&c.setaf, 1}, {&c.setab, 1},
+                   {&c.ech, 1}, {&c.indn, 1}, {&c.rin, 1}};
   for (auto& f : formatted)
     if (!terminfo_params_safe(*f.cap, f.params)) f.cap->clear();
   if (c.cud1 == "\n" && !newline_is_down) c.cud1.clear();

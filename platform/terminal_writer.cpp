@@ -222,6 +222,16 @@ bool same_zone(const WriterState& w, int a, int b) {
   return zone_of(w, a) == zone_of(w, b);
 }
 
+// The same across the row, for the left and right margins: a relative
+// move stops at a margin, a glyph at the right one wraps to the left one.
+int column_zone(const WriterState& w, int col) {
+  return w.margin_left < 0 ? 0 : col < w.margin_left ? -1 : col > w.margin_right ? 1 : 0;
+}
+
+bool same_column_zone(const WriterState& w, int a, int b) {
+  return column_zone(w, a) == column_zone(w, b);
+}
+
 // The shortest way this terminal has from the cursor to (row, col), or
 // none when the cursor is there.
 Seq move_bytes(const WriterState& w, int row, int col) {
@@ -234,10 +244,13 @@ Seq move_bytes(const WriterState& w, int row, int col) {
   Seq along;
   if (col != w.col) {
     keep_shorter(along, with_seq(c.hpa, col));
-    if (col > w.col) keep_shorter(along, with_seq(c.cuf, col - w.col));
-    if (col < w.col) keep_shorter(along, with_seq(c.cub, w.col - col));
-    if (col < w.col && w.col - col <= 4) keep_shorter(along, repeated(c.cub1, w.col - col));
-    if (col == 0) keep_shorter(along, plain(c.cr));
+    if (same_column_zone(w, col, w.col)) {
+      if (col > w.col) keep_shorter(along, with_seq(c.cuf, col - w.col));
+      if (col == w.col + 1) keep_shorter(along, plain(c.cuf1));
+      if (col < w.col) keep_shorter(along, with_seq(c.cub, w.col - col));
+      if (col < w.col && w.col - col <= 4) keep_shorter(along, repeated(c.cub1, w.col - col));
+      if (col == 0) keep_shorter(along, plain(c.cr));
+    }
     if (along.none()) return best;  // no way along the row but the full move
   }
   // Down or up; none when the row is right already. With a scrolling
@@ -273,9 +286,10 @@ void move_to(Frame& f, int row, int col) {
 
 void put_glyph(Frame& f, const Glyph& g) {
   f.out.append(g.bytes, std::size_t(g.length));
+  // At the last column, or at the right margin, the cursor waits to wrap;
+  // where it stands then is the terminal's own affair.
+  if (f.w.col == f.w.margin_right) f.w.col = f.w.caps.cols;
   f.w.col++;
-  // At the last column the cursor waits to wrap; where it stands then is
-  // the terminal's own affair.
   if (f.w.col >= f.w.caps.cols) f.w.row = f.w.col = -1;
 }
 
@@ -357,15 +371,17 @@ void draw_row(Frame& f, const ConsoleModel& m, int y, int first_x, int end_x, co
     // A run of blanks on one background is erased rather than written,
     // where the terminal erases in the current background.
     int run = 1;
+    int col = w.origin_col + x;
     if (c.bce && !c.ech.empty() && w.spaces[ch]) {
       while (x + run <= last_x && todo[at + run] && w.spaces[m.cells[2 * (at + run)]] &&
-             same_blank(w.pens[m.cells[2 * (at + run) + 1]], want))
+             same_blank(w.pens[m.cells[2 * (at + run) + 1]], want) &&
+             same_column_zone(w, col, col + run))
         run++;
     }
     // Unchanged cells just before this one are written again when that is
     // shorter than moving over them.
-    int col = w.origin_col + x;
-    if (w.row == row && w.col >= w.origin_col && w.col < col && w.pen.known) {
+    if (w.row == row && w.col >= w.origin_col && w.col < col && w.pen.known &&
+        same_column_zone(w, w.col, col)) {
       int from = w.col - w.origin_col;
       std::string again;
       bool fits = true;
@@ -484,15 +500,27 @@ void draw_changes(Frame& f, const ConsoleModel& m) {
 const char* const kMarginModeOn = "\x1b[?69h";
 const char* const kMarginModeOff = "\x1b[?69l";  // the margins go with it
 
-// The scrolling region back to the whole screen, where it was narrowed;
-// on leaving, the margins' mode off too (it stays on while the screen is
-// up: the margins themselves are given only for a scroll).
+// The margins back to the whole width, where they were narrowed. Setting
+// them homes the cursor.
+void whole_width(Frame& f) {
+  WriterState& w = f.w;
+  if (w.margin_left < 0) return;
+  f.out += "\x1b[s";  // with mode 69 set, the margins without parameters
+  w.margin_left = w.margin_right = -1;
+  w.row = w.col = -1;
+}
+
+// The scrolling region back to the whole screen, where it was narrowed,
+// and the margins to the whole width; on leaving, the margins' mode off
+// too (it stays on while the screen is up).
 void whole_region(Frame& f, bool leaving = false) {
   WriterState& w = f.w;
   if (leaving && w.margin_mode) {
-    f.out += kMarginModeOff;
+    f.out += kMarginModeOff;  // the margins go with it
     w.margin_mode = false;
+    w.margin_left = w.margin_right = -1;
   }
+  whole_width(f);
   if (w.region_top < 0) return;
   if (!w.caps.csr.empty()) f.out += with(w.caps.csr, 0, w.caps.rows - 1);
   w.region_top = w.region_bottom = -1;
@@ -566,29 +594,51 @@ void scroll_rows(Frame& f, const ConsoleModel& m, const Scroll& s) {
     f.out += kMarginModeOn;
     w.margin_mode = true;
   }
+  if (!s.margins) whole_width(f);
   if (w.region_top != top || w.region_bottom != bottom) {
     f.out += with(c.csr, top, bottom);
     w.row = w.col = -1;  // setting the region homes the cursor
     w.region_top = top;
     w.region_bottom = bottom;
   }
-  // The margins stand only while the rows move: inside them a line wraps
-  // at the right one, where the writer goes on to the columns beside.
-  int left = w.origin_col + s.left;
-  if (s.margins) {
+  // The margins stay between frames, as the region does: the cells drawn
+  // meanwhile keep to their rules (see column_zone).
+  int left = w.origin_col + s.left, right = w.origin_col + s.right;
+  if (s.margins && (w.margin_left != left || w.margin_right != right)) {
     Seq margins;
     margins.add("\x1b[");
     append_number(margins, left + 1);
     margins.add(';');
-    append_number(margins, w.origin_col + s.right + 1);
+    append_number(margins, right + 1);
     margins.add('s');
     f.out.append(margins.data, std::size_t(margins.length));
+    w.margin_left = left;
+    w.margin_right = right;
     w.row = w.col = -1;  // so do the margins
   }
-  move_to(f, s.amount > 0 ? bottom : top, s.margins ? left : 0);
-  for (int i = 0; i < count; i++) f.out += s.amount > 0 ? c.ind : c.ri;
-  if (s.margins) f.out += "\x1b[s";  // the whole width again
-  w.row = w.col = -1;
+  // An index at the region's bottom (a reverse index at its top) moves it;
+  // so does a scroll by a count from anywhere, where the terminal has one
+  // and no margins stand (a terminal may scroll the whole width for it).
+  Seq indexed = move_bytes(w, s.amount > 0 ? bottom : top, s.margins ? left : 0);
+  if (indexed.none() &&
+      !(w.row == (s.amount > 0 ? bottom : top) && w.col == (s.margins ? left : 0)))
+    indexed.add(with(c.cup, s.amount > 0 ? bottom : top, s.margins ? left : 0));
+  for (int i = 0; i < count; i++) indexed.add(s.amount > 0 ? c.ind : c.ri);
+  Seq counted = s.margins ? Seq{} : with_seq(s.amount > 0 ? c.indn : c.rin, count);
+  if (!counted.none() && (indexed.overflow || counted.length < indexed.length)) {
+    f.out.append(counted.data, std::size_t(counted.length));
+    w.row = w.col = -1;
+  } else {
+    if (!indexed.overflow) {
+      f.out.append(indexed.data, std::size_t(indexed.length));
+    } else {
+      move_to(f, s.amount > 0 ? bottom : top, s.margins ? left : 0);
+      for (int i = 0; i < count; i++) f.out += s.amount > 0 ? c.ind : c.ri;
+    }
+    // An index at the margin leaves the cursor where it was.
+    w.row = s.amount > 0 ? bottom : top;
+    w.col = s.margins ? left : 0;
+  }
 
   // The record moves the rows as the terminal did (whole, or between the
   // margins); the rows scrolled in are blank in the fill, or not known.

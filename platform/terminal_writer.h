@@ -22,8 +22,8 @@ struct TerminalCaps {
   // Left and right margins (xterm's DECSLRM, under its mode 69): only a
   // terminal that said it has them, asked, gets them.
   bool margins = false;
-  std::string cup, hpa, vpa, cuf, cub, cud, cuu, cub1, cud1, cr;
-  std::string csr, ind, ri;
+  std::string cup, hpa, vpa, cuf, cub, cud, cuu, cuf1, cub1, cud1, cr;
+  std::string csr, ind, ri, indn, rin;
   std::string sgr0, bold, rev, setaf, setab, smacs, rmacs;
   std::string ech, civis, cnorm, clear;
   char acs[128] = {};  // a VT100 line-drawing letter -> the byte the terminal takes for it
@@ -66,6 +66,9 @@ struct WriterState {
   // Kept across writer_reset, which cannot know what the terminal has.
   int region_top = -1, region_bottom = -1;
   bool margin_mode = false;  // mode 69 set, so that margins can be given
+  // The left and right margins the terminal has (columns, 0-based), kept
+  // between frames like the region; -1: the whole width.
+  int margin_left = -1, margin_right = -1;
   unsigned screen_puts = 0;
   bool notice_shown = false;
 };

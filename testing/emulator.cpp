@@ -59,6 +59,9 @@ void Emulator::reset() {
   tokens_.reset();
   utf8_held_.clear();
   last_char_.clear();
+  margin_mode_ = margin_wrap_pending_ = false;
+  margin_left_ = 0;
+  margin_right_ = -1;
   cursor_visible_ = true;
   altscreen_ = false;
   mouse_mode_ = VTERM_PROP_MOUSE_NONE;
@@ -96,10 +99,102 @@ void Emulator::feed(std::string_view bytes, size_t offset, Clock::time_point at)
   vterm_screen_flush_damage(screen_);
 }
 
+// The cursor's column (0-based) once everything so far is through libvterm.
+int Emulator::flushed_cursor_col(std::string& out) {
+  vterm_input_write(vt_, out.data(), out.size());
+  out.clear();
+  VTermPos p;
+  vterm_state_get_cursorpos(vterm_obtain_state(vt_), &p);
+  return p.col;
+}
+
+// Mode 69 and the margins it allows, as the program sets them.
+void Emulator::margins_from(const EscapeToken& t) {
+  if (t.kind != EscapeToken::Kind::kCsi || t.malformed || !t.intermediates.empty()) return;
+  std::vector<long> numbers;
+  std::string_view p = t.params;
+  bool is_private = !p.empty() && p[0] == '?';
+  if (is_private) p.remove_prefix(1);
+  while (true) {
+    size_t end = std::min(p.find(';'), p.size());
+    numbers.push_back(std::atol(std::string(p.substr(0, end)).c_str()));
+    if (end == p.size()) break;
+    p.remove_prefix(end + 1);
+  }
+  if (is_private && (t.final == 'h' || t.final == 'l')) {
+    for (long n : numbers)
+      if (n == 69) {
+        margin_mode_ = t.final == 'h';
+        margin_left_ = 0;
+        margin_right_ = -1;
+      }
+  } else if (!is_private && t.final == 's' && margin_mode_) {
+    int left = numbers.size() > 0 && numbers[0] > 0 ? int(numbers[0]) : 1;
+    int right = numbers.size() > 1 && numbers[1] > 0 ? int(numbers[1]) : cols();
+    if (right > cols()) right = cols();
+    if (left < right) {  // the whole width is as good as none
+      bool whole = left == 1 && right == cols();
+      margin_left_ = whole ? 0 : left - 1;
+      margin_right_ = whole ? -1 : right - 1;
+    }
+  }
+}
+
+// xterm's rules at left and right margins that libvterm 0.1.4 lacks: a
+// relative move inside them stops at them (CUF, CUB, BS, CR), and a glyph
+// written at the right margin leaves the cursor there, the next glyph
+// wrapping to the left margin of the next line. True when `t` was handled.
+bool Emulator::within_margins(const EscapeToken& t, std::string& out) {
+  using Kind = EscapeToken::Kind;
+  if (margin_right_ < 0) return false;
+  auto column = [](int col) { return "\x1b[" + std::to_string(col + 1) + "G"; };
+  if (t.kind == Kind::kText) {
+    for (size_t i = 0; i < t.bytes.size();) {
+      size_t n = 1;
+      while (utf8_ && i + n < t.bytes.size() && ((unsigned char)t.bytes[i + n] & 0xC0) == 0x80) ++n;
+      if (margin_wrap_pending_) {
+        out += column(margin_left_) + "\n";
+        margin_wrap_pending_ = false;
+      }
+      int col = flushed_cursor_col(out);
+      out += t.bytes.substr(i, n);
+      if (col == margin_right_ && margin_right_ < cols() - 1) {
+        out += column(margin_right_);
+        margin_wrap_pending_ = true;
+      }
+      i += n;
+    }
+    return true;
+  }
+  bool sgr = t.kind == Kind::kCsi && t.final == 'm';
+  if (!sgr && t.kind != Kind::kString) margin_wrap_pending_ = false;
+  bool csi =
+      t.kind == Kind::kCsi && !t.malformed && t.intermediates.empty() && all_digits(t.params);
+  bool forward = csi && t.final == 'C';
+  bool back = (csi && t.final == 'D') || (t.kind == Kind::kControl && t.final == '\b');
+  bool home = t.kind == Kind::kControl && t.final == '\r';
+  if (!forward && !back && !home) return false;
+  long n = csi && !t.params.empty() ? std::atol(std::string(t.params).c_str()) : 1;
+  if (n < 1) n = 1;
+  int col = flushed_cursor_col(out);
+  int target;
+  if (forward) {
+    int stop = col <= margin_right_ ? margin_right_ : cols() - 1;
+    target = int(std::min<long>(col + n, stop));
+  } else {
+    int stop = col >= margin_left_ ? margin_left_ : 0;
+    target = home ? stop : int(std::max<long>(col - n, stop));
+  }
+  out += column(target);
+  return true;
+}
+
 // One token of the program's output on its way to libvterm: repeats spelled
-// out, the cursor's visibility followed.
+// out, the cursor's visibility followed, margins kept as xterm keeps them.
 void Emulator::take(const EscapeToken& t, size_t offset, Clock::time_point at, std::string& out) {
   using Kind = EscapeToken::Kind;
+  margins_from(t);
+  if (t.kind != Kind::kText && within_margins(t, out)) return;
   auto cursor_shown = [&](bool show) {
     cursor_visible_ = show;
     prop_changes_.push_back({VTERM_PROP_CURSORVISIBLE, show ? 1 : 0, offset + t.end - 1, at});
@@ -114,7 +209,7 @@ void Emulator::take(const EscapeToken& t, size_t offset, Clock::time_point at, s
       } else {
         last_char_ += t.bytes;
       }
-      out += t.bytes;
+      if (!within_margins(t, out)) out += t.bytes;
       return;
     }
     case Kind::kCsi:

@@ -2,7 +2,9 @@
 // terminal shows of a program's output. libvterm 0.1.4's faults are made up
 // for here, once: a repeat (REP, CSI n b) is spelled out before it sees it,
 // a UTF-8 character split between two writes waits until it is whole, and
-// the cursor's visibility is followed from the bytes as xterm has it.
+// the cursor's visibility is followed from the bytes as xterm has it, and
+// so are left and right margins (DECSLRM): libvterm scrolls between them
+// but lets the cursor and the text through them.
 #pragma once
 
 #include <vterm.h>
@@ -104,6 +106,9 @@ class Emulator {
   static int on_pushline(int cols, const VTermScreenCell* cells, void* user);
   static void on_output(const char* s, size_t len, void* user);
   void take(const EscapeToken& t, size_t offset, Clock::time_point at, std::string& out);
+  bool within_margins(const EscapeToken& t, std::string& out);
+  void margins_from(const EscapeToken& t);
+  int flushed_cursor_col(std::string& out);
   Color convert(const VTermColor& color) const;
   VTermScreenCell raw_cell(int col, int row) const;
 
@@ -114,6 +119,11 @@ class Emulator {
   EscapeTokenizer tokens_;
   std::string utf8_held_;  // a character cut by the end of a write, for the next one
   std::string last_char_;  // the last graphic character, for REP
+  // Left and right margins (0-based columns) under mode 69; a glyph written
+  // at the right one leaves the cursor there, waiting to wrap.
+  bool margin_mode_ = false;
+  int margin_left_ = 0, margin_right_ = -1;
+  bool margin_wrap_pending_ = false;
   size_t feeding_offset_ = 0;
   Clock::time_point feeding_at_;
 

@@ -254,9 +254,11 @@ TEST_P(Writer, AKeptScrollingRegionNeverMovesWhatItShouldNot) {
 }
 
 // On a terminal with left and right margins, a line step moves the text
-// window alone: the frame beside it needs no repair, the margins stand only
-// for the scroll, and every cell is right, also with anything drawn between
-// the steps; leaving turns the margins' mode off.
+// window alone: the frame beside it needs no repair. The margins are set
+// once and kept between steps, as the region is; a scroll of the whole
+// width in between gives the width back first. Whatever is drawn meanwhile
+// (at the right margin, across it, beside it), every cell is right; leaving
+// turns the margins' mode off.
 TEST_P(Writer, WithMarginsALineStepMovesTheWindowAlone) {
   if (caps_.csr.empty() || caps_.ind.empty()) GTEST_SKIP() << "no scrolling region";
   caps_.margins = true;
@@ -268,9 +270,14 @@ TEST_P(Writer, WithMarginsALineStepMovesTheWindowAlone) {
   _setcursortype(_NOCURSOR);
   draw_viewer_like_screen();
   frame();
+  int left = (GetParam().cols - SCREEN_COLS) / 2 + 1;
+  std::string margins = "\x1b[" + std::to_string(left) + ";" + std::to_string(left + 76) + "s";
   std::size_t most = 0;
-  for (int step = 0; step < 100 && !HasFailure(); step++) {
-    window(1, 9, 77, 23);
+  int margins_set = 0, margins_wanted = 0;
+  bool narrowed = false;
+  for (int step = 0; step < 150 && !HasFailure(); step++) {
+    bool whole_width = pick(0, 7) == 0;
+    window(1, 9, whole_width ? 80 : 77, 23);
     bool down = pick(0, 2) != 0;
     gotoxy(1, 1);
     if (down) {
@@ -281,18 +288,26 @@ TEST_P(Writer, WithMarginsALineStepMovesTheWindowAlone) {
     }
     cprintf("line %d", step);
     window(1, 1, 80, 25);
-    if (pick(0, 4) == 0) {  // something beside the window, sometimes at its edge
-      gotoxy(pick(0, 1) ? 78 : pick(1, 80), pick(1, 25));
-      textcolor(pick(0, 15));
-      cprintf("%c", char(pick('!', '~')));
+    bool beside = pick(0, 1) == 0;
+    if (beside) {  // something beside the window, at its margin, across it
+      int row = pick(1, 25);
+      for (int col : {pick(1, 3) == 1 ? pick(1, 80) : pick(70, 77), pick(77, 80)}) {
+        gotoxy(col, row);
+        textcolor(pick(0, 2) ? 15 : pick(0, 15));
+        if (pick(0, 1)) textbackground(pick(0, 7));
+        cprintf("%.*s", pick(1, 3), pick(0, 1) ? "!#%" : "   ");
+      }
+      textbackground(BLACK);
     }
+    margins_wanted += !whole_width && !narrowed;
+    narrowed = !whole_width;
     std::string bytes = frame();
     expect_shows_model("step " + std::to_string(step));
-    int left = (GetParam().cols - SCREEN_COLS) / 2 + 1;
-    std::string margins = "\x1b[" + std::to_string(left) + ";" + std::to_string(left + 76) + "s";
-    EXPECT_NE(bytes.find(margins), std::string::npos) << "no margins in step " << step;
-    most = std::max(most, bytes.size());
+    margins_set += bytes.find(margins) != std::string::npos;
+    EXPECT_EQ(writer_.margin_left, whole_width ? -1 : left - 1) << "step " << step;
+    if (!whole_width && !beside) most = std::max(most, bytes.size());
   }
+  EXPECT_EQ(margins_set, margins_wanted) << "the margins are set again only where they went";
   EXPECT_LT(most, 120u) << "a line step between margins costs this much";
   std::string bytes = writer_leave(writer_);
   EXPECT_NE(bytes.find("\x1b[?69l"), std::string::npos);
