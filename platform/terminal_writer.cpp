@@ -165,7 +165,7 @@ Pen pen_for(const TerminalCaps& caps, unsigned char attribute) {
 
 struct Frame {
   WriterState& w;
-  std::string out;
+  std::string& out;
 };
 
 // All attributes off: the terminal's default colours, and the normal
@@ -749,15 +749,16 @@ void writer_reset(WriterState& w, const TerminalCaps& caps) {
   w.notice_shown = false;
 }
 
-std::string writer_frame(WriterState& w, const ConsoleModel& m, bool scrolling) {
-  Frame f{w, {}};
+const std::string& writer_frame(WriterState& w, const ConsoleModel& m, bool scrolling) {
+  // One buffer for every frame: a line step allocates nothing.
+  w.frame_bytes.clear();
+  Frame f{w, w.frame_bytes};
   if (w.too_small) {
     if (!w.notice_shown) draw_notice(f);
     w.notice_shown = true;
     place_cursor(f, m);
     return f.out;
   }
-  f.out.reserve(4096);
   // A new picture over much of the screen (the viewer opening or closing)
   // is drawn whole after a clear: hardly dearer than by the cell, and the
   // terminal repaints everything, so no pixel a glyph drew beyond its cell
@@ -800,7 +801,8 @@ std::string writer_whole_region(const WriterState& w) {
 }
 
 std::string writer_leave(WriterState& w) {
-  Frame f{w, {}};
+  std::string out;
+  Frame f{w, out};
   whole_region(f, true);
   reset_pen(f);
   if (w.pen.acs != 0) f.out += w.caps.rmacs;

@@ -71,6 +71,7 @@ struct WriterState {
   int margin_left = -1, margin_right = -1;
   unsigned screen_puts = 0;
   bool notice_shown = false;
+  std::string frame_bytes;  // the last frame's bytes
 };
 
 // Forgets everything the terminal shows: the next frame clears and draws
@@ -78,7 +79,8 @@ struct WriterState {
 void writer_reset(WriterState& w, const TerminalCaps& caps);
 // The bytes that make the terminal show `model`; "" when it already does.
 // `scrolling` allows the scrolling region (off where nothing must move).
-std::string writer_frame(WriterState& w, const ConsoleModel& model, bool scrolling);
+// They stay in the writer's buffer until its next frame.
+const std::string& writer_frame(WriterState& w, const ConsoleModel& model, bool scrolling);
 // Whether the terminal shows `model` already, cursor included, so that a
 // frame would write nothing; cheaper than making the frame.
 bool writer_is_current(const WriterState& w, const ConsoleModel& model);
