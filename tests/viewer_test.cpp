@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
+#include <string>
 
 #include "platform/console.h"
 #include "platform/console_model.h"
@@ -158,6 +160,26 @@ TEST_F(Viewer, FourHundredFiftyLinesPageDownToTheEnd) {
   EXPECT_FALSE(view(keys));
   EXPECT_EQ(window_lines(), "436-450");
   EXPECT_EQ(status(), "450/450  30/ 30");
+}
+
+// The line store and the read block are mapped for a viewing only: twenty
+// viewings leave no mapping behind.
+TEST_F(Viewer, ViewingsLeaveNothingMapped) {
+  auto mappings = [] {
+    std::ifstream maps("/proc/self/maps");
+    std::string line;
+    int count = 0;
+    while (std::getline(maps, line)) count++;
+    return count;
+  };
+  article_of(450);
+  EXPECT_TRUE(view({KEY_PGDN, KEY_ESC}));
+  int before = mappings();
+  for (int i = 0; i < 20; i++) {
+    script_reset();
+    EXPECT_TRUE(view({KEY_PGDN, KEY_DOWN, KEY_ESC}));
+  }
+  EXPECT_EQ(mappings(), before);
 }
 
 TEST_F(Viewer, EmptyArticle) {

@@ -3,6 +3,8 @@
 // by holding the left button on the scroll bar's arrows (79,9) and (79,23).
 // The bottom row shows "line <bottom line> of <lines>" and "page <page of
 // the bottom line> of <pages>".
+#include <sys/mman.h>
+
 #include "platform/console.h"
 #include "platform/keys.h"
 #include "screens/images.h"
@@ -127,10 +129,27 @@ void run_command(Viewing& v) {
   }
 }
 
+using LineStore = char[ARTICLE_MAX_LINES][ARTICLE_LINE_SIZE];
+LineStore line_store_reserve;
+
+// The line store is mapped for one viewing and given back after it: on the
+// stack its 36,000 bytes would stay resident in every reader that has read
+// an article once. Where no mapping is to be had, a static store serves.
+char (*map_line_store())[ARTICLE_LINE_SIZE] {
+  void* store =
+      mmap(nullptr, sizeof(LineStore), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (store == MAP_FAILED) return line_store_reserve;
+  return static_cast<char(*)[ARTICLE_LINE_SIZE]>(store);
+}
+
+void unmap_line_store(char (*article)[ARTICLE_LINE_SIZE]) {
+  if (article != line_store_reserve) munmap(article, sizeof(LineStore));
+}
+
 }  // namespace
 
 void EditeurTexte(int debut, int fin) {
-  char article[ARTICLE_MAX_LINES][ARTICLE_LINE_SIZE];
+  char(*article)[ARTICLE_LINE_SIZE] = map_line_store();
   unsigned char ecran[4000];
   Viewing v{};
   v.article = article;
@@ -175,4 +194,5 @@ void EditeurTexte(int debut, int fin) {
   }
   puttext(1, 1, 80, 25, ecran);
   console_wheel_keys(1);
+  unmap_line_store(article);
 }
