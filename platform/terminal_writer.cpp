@@ -84,6 +84,44 @@ Seq with_seq(const std::string& format, int a, int b = 0) {
   return out;
 }
 
+// The move string in the quick form, where it has it (the ANSI one:
+// literal bytes, %i, %p1%d and %p2%d).
+MoveCode move_code(const std::string& format) {
+  MoveCode code;
+  int length = 0;
+  for (std::size_t i = 0; i < format.size(); i++) {
+    if (length >= int(sizeof code.code)) return MoveCode{};
+    if (format[i] == '\x01' || format[i] == '\x02') return MoveCode{};
+    if (format[i] != '%') {
+      code.code[length++] = format[i];
+    } else if (format.compare(i, 2, "%i") == 0) {
+      code.add = 1;
+      i += 1;
+    } else if (format.compare(i, 5, "%p1%d") == 0 || format.compare(i, 5, "%p2%d") == 0) {
+      code.code[length++] = format[i + 2] == '1' ? '\x01' : '\x02';
+      i += 4;
+    } else {
+      return MoveCode{};
+    }
+  }
+  code.length = format.empty() ? -1 : length;
+  return code;
+}
+
+Seq with_code(const MoveCode& code, const std::string& format, int a, int b = 0) {
+  if (code.length < 0) return with_seq(format, a, b);
+  Seq out;
+  for (int i = 0; i < code.length; i++) {
+    char byte = code.code[i];
+    if (byte == '\x01' || byte == '\x02') {
+      append_number(out, (byte == '\x01' ? a : b) + code.add);
+    } else {
+      out.add(byte);
+    }
+  }
+  return out;
+}
+
 std::string with(const std::string& format, int a, int b = 0) {
   Seq s = with_seq(format, a, b);
   if (!s.overflow) return std::string(s.data, std::size_t(s.length));
@@ -148,12 +186,18 @@ Pen pen_for(const TerminalCaps& caps, unsigned char attribute) {
     p.bold = fg & 8;
     p.reverse = bg != 0;
   } else if (caps.colours >= 256) {
+    p.pc_fg = fg;
+    p.pc_bg = bg;
     p.fg = vga_in_cube[fg];
     p.bg = vga_in_cube[bg];
   } else if (caps.colours >= 16) {
+    p.pc_fg = fg;
+    p.pc_bg = bg;
     p.fg = ansi_of_pc[fg & 7] + (fg & 8);
     p.bg = ansi_of_pc[bg];
   } else {
+    p.pc_fg = fg;
+    p.pc_bg = bg;
     p.fg = ansi_of_pc[fg & 7];
     p.bg = ansi_of_pc[bg];
     p.bold = fg & 8;  // bright is bold on eight colours
@@ -186,8 +230,8 @@ void set_pen(Frame& f, const Pen& want, bool acs) {
   if (!pen.known || (pen.bold && !want.bold) || (pen.reverse && !want.reverse)) reset_pen(f);
   if (want.bold && !pen.bold) f.out += c.bold;
   if (want.reverse && !pen.reverse) f.out += c.rev;
-  if (want.fg != pen.fg && want.fg >= 0) f.out += w.setaf[want.fg];
-  if (want.bg != pen.bg && want.bg >= 0) f.out += w.setab[want.bg];
+  if (want.fg != pen.fg && want.fg >= 0) f.out += w.setaf[want.pc_fg];
+  if (want.bg != pen.bg && want.bg >= 0) f.out += w.setab[want.pc_bg];
   int keep_acs = pen.acs;
   pen = want;
   pen.acs = keep_acs;
@@ -238,16 +282,16 @@ Seq move_bytes(const WriterState& w, int row, int col) {
   const TerminalCaps& c = w.caps;
   bool known = w.row >= 0 && w.col >= 0;
   if (known && row == w.row && col == w.col) return Seq{};  // most cells follow the last one
-  Seq best = with_seq(c.cup, row, col);
+  Seq best = with_code(w.cup, c.cup, row, col);
   if (!known) return best;
   // Along the row; none when the column is right already.
   Seq along;
   if (col != w.col) {
-    keep_shorter(along, with_seq(c.hpa, col));
+    keep_shorter(along, with_code(w.hpa, c.hpa, col));
     if (same_column_zone(w, col, w.col)) {
-      if (col > w.col) keep_shorter(along, with_seq(c.cuf, col - w.col));
+      if (col > w.col) keep_shorter(along, with_code(w.cuf, c.cuf, col - w.col));
       if (col == w.col + 1) keep_shorter(along, plain(c.cuf1));
-      if (col < w.col) keep_shorter(along, with_seq(c.cub, w.col - col));
+      if (col < w.col) keep_shorter(along, with_code(w.cub, c.cub, w.col - col));
       if (col < w.col && w.col - col <= 4) keep_shorter(along, repeated(c.cub1, w.col - col));
       if (col == 0) keep_shorter(along, plain(c.cr));
     }
@@ -259,10 +303,10 @@ Seq move_bytes(const WriterState& w, int row, int col) {
   // side of the region, or inside it.
   Seq down;
   if (row != w.row) {
-    keep_shorter(down, with_seq(c.vpa, row));
+    keep_shorter(down, with_code(w.vpa, c.vpa, row));
     if (same_zone(w, row, w.row)) {
-      if (row > w.row) keep_shorter(down, with_seq(c.cud, row - w.row));
-      if (row < w.row) keep_shorter(down, with_seq(c.cuu, w.row - row));
+      if (row > w.row) keep_shorter(down, with_code(w.cud, c.cud, row - w.row));
+      if (row < w.row) keep_shorter(down, with_code(w.cuu, c.cuu, w.row - row));
       if (row > w.row && row - w.row <= 4) keep_shorter(down, repeated(c.cud1, row - w.row));
     }
     if (down.none()) return best;
@@ -416,6 +460,29 @@ void draw_row(Frame& f, const ConsoleModel& m, int y, int first_x, int end_x, co
     put_glyph(f, g);
     record(w, at, ch, attr);
     todo[at] = false;
+    // The cells that follow in the same rendition are written straight on,
+    // as most of a new line is; blanks that an erase may do better, or
+    // anything else, go the long way.
+    bool erases = c.bce && !c.ech.empty();
+    while (x < last_x && w.row == row && w.col == col + 1) {
+      int next = at + 1;
+      unsigned char nch = m.cells[2 * next], nattr = m.cells[2 * next + 1];
+      const Glyph& ng = w.glyphs[nch];
+      bool blank = w.spaces[nch];
+      int blanks = 1;  // a run of more than four may be erased instead
+      while (blank && erases && blanks <= 4 && x + 1 + blanks <= last_x && todo[next + blanks] &&
+             w.spaces[m.cells[2 * (next + blanks)]] &&
+             same_blank(w.pens[m.cells[2 * (next + blanks) + 1]], w.pen))
+        blanks++;
+      if (!todo[next] || blanks > 4 || int(ng.acs) != w.pen.acs ||
+          !(blank ? same_blank(w.pens[nattr], w.pen) && !glyph_attrs[nattr]
+                  : same_colours(w.pens[nattr], w.pen)))
+        break;
+      put_glyph(f, ng);
+      record(w, next, nch, nattr);
+      todo[next] = false;
+      x++, at++, col++;
+    }
   }
 }
 
@@ -726,18 +793,22 @@ std::vector<std::string> notice_lines(int cols, int rows) {
 
 void writer_reset(WriterState& w, const TerminalCaps& caps) {
   w.caps = caps;
+  w.cup = move_code(caps.cup);
+  w.hpa = move_code(caps.hpa);
+  w.vpa = move_code(caps.vpa);
+  w.cuf = move_code(caps.cuf);
+  w.cub = move_code(caps.cub);
+  w.cud = move_code(caps.cud);
+  w.cuu = move_code(caps.cuu);
   for (int byte = 0; byte < 256; byte++) {
     w.glyphs[byte] = glyph_of(caps, (unsigned char)byte);
     w.spaces[byte] = is_space(caps, (unsigned char)byte);
     w.pens[byte] = pen_for(caps, (unsigned char)byte);
   }
-  for (int colour = 0; colour < 256; colour++) {
-    w.setaf[colour].clear();
-    w.setab[colour].clear();
-  }
-  for (const Pen& p : w.pens) {
-    if (p.fg >= 0 && w.setaf[p.fg].empty()) w.setaf[p.fg] = with(caps.setaf, p.fg);
-    if (p.bg >= 0 && w.setab[p.bg].empty()) w.setab[p.bg] = with(caps.setab, p.bg);
+  for (int colour = 0; colour < 16; colour++) {
+    const Pen& p = w.pens[colour | (colour & 7) << 4];
+    w.setaf[colour] = p.fg >= 0 ? with(caps.setaf, p.fg) : "";
+    if (colour < 8) w.setab[colour] = p.bg >= 0 ? with(caps.setab, p.bg) : "";
   }
   w.too_small = caps.cols < SCREEN_COLS || caps.rows < SCREEN_ROWS;
   w.origin_col = w.too_small ? 0 : (caps.cols - SCREEN_COLS) / 2;

@@ -31,7 +31,8 @@ struct TerminalCaps {
 
 // The terminal's rendition as far as the writer knows it.
 struct Pen {
-  int fg = -1, bg = -1;  // colour numbers, -1 for the terminal's default
+  int fg = -1, bg = -1;        // colour numbers, -1 for the terminal's default
+  int pc_fg = -1, pc_bg = -1;  // the PC colours they stand for
   bool bold = false, reverse = false;
   int acs = 0;  // the line-drawing set is selected: 1, or not: 0; -1 when not known
   bool known = false;
@@ -45,14 +46,24 @@ struct Glyph {
   bool acs;
 };
 
+// A cursor-move string made ready to format quickly, for it is formatted
+// for nearly every cell drawn: its literal bytes, with 0x01 and 0x02 for
+// the first and second parameter in decimal; -1: not of that simple form.
+struct MoveCode {
+  char code[24];
+  int length = -1;
+  int add = 0;  // 1 where the parameters count from 1 (%i)
+};
+
 struct WriterState {
   TerminalCaps caps;
+  MoveCode cup, hpa, vpa, cuf, cub, cud, cuu;
   // Worked out once per terminal: each byte's glyph, whether it shows as a
   // plain space, each attribute's rendition, the colour strings.
   Glyph glyphs[256];
   bool spaces[256];
   Pen pens[256];
-  std::string setaf[256], setab[256];
+  std::string setaf[16], setab[8];  // by PC colour
   bool too_small = false;
   int origin_row = 0, origin_col = 0;  // where the 80 x 25 screen stands
   unsigned char shown[SCREEN_COLS * SCREEN_ROWS * 2];
