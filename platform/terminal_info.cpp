@@ -2,10 +2,13 @@
 // TERM, terminfo and the locale, and the screen writer's capabilities from
 // terminfo. Nothing is written to the terminal here.
 #include <langinfo.h>
+#include <sys/mman.h>
 #include <term.h>
 #include <unistd.h>
 
 #include <clocale>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -131,9 +134,37 @@ std::string terminal_string(const char* capname) {
   return text;
 }
 
+namespace {
+
+// Reading a terminal's entry, ncurses goes through buffers of some tens of
+// KiB on the stack, and the pages it touched would stay with every reader
+// for its whole run. Below the caller's frame they hold nothing any more:
+// they go back to the system (a later call deep enough gets fresh ones).
+void give_back_stack_below(const char* frame) {
+  std::FILE* maps = std::fopen("/proc/self/maps", "re");
+  if (maps == nullptr) return;
+  char line[512];
+  unsigned long start = 0, end = 0;
+  while (std::fgets(line, sizeof line, maps) != nullptr)
+    if (std::strstr(line, "[stack]") != nullptr) std::sscanf(line, "%lx-%lx", &start, &end);
+  std::fclose(maps);
+  uintptr_t page = uintptr_t(sysconf(_SC_PAGESIZE));
+  uintptr_t here = reinterpret_cast<uintptr_t>(frame);
+  // Only on the main thread's stack, and a page short of the frame: the
+  // frames of this function and of madvise itself lie there.
+  if (here < start || here >= end) return;
+  uintptr_t limit = (here & ~(page - 1)) - 2 * page;
+  if (limit > start) madvise(reinterpret_cast<void*>(start), limit - start, MADV_DONTNEED);
+}
+
+}  // namespace
+
 bool terminfo_load(const char* term, int fd) {
+  char frame = 0;
   int error = 0;
-  if (setupterm(term, fd, &error) != 0) {
+  int status = setupterm(term, fd, &error);
+  give_back_stack_below(&frame);
+  if (status != 0) {
     terminfo_free();
     return false;
   }

@@ -5,7 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstring>
 #include <string>
+
+#include "platform/terminal.h"
 
 namespace {
 
@@ -105,6 +109,49 @@ TEST(TerminfoCheck, TheStackHoldsTwenty) {
   for (int i = 0; i < 20; i++) pushes += "%p1";
   EXPECT_TRUE(terminfo_params_safe(pushes, 1));
   EXPECT_FALSE(terminfo_params_safe(pushes + "%p1", 1));
+}
+
+}  // namespace
+
+namespace {
+
+// What of the main thread's stack is resident, in KiB.
+int resident_stack_kib() {
+  std::FILE* smaps = std::fopen("/proc/self/smaps", "r");
+  if (smaps == nullptr) return -1;
+  char line[512];
+  bool in_stack = false;
+  int kib = -1;
+  while (std::fgets(line, sizeof line, smaps) != nullptr) {
+    if (std::strchr(line, '-') != nullptr && std::strstr(line, " rw") != nullptr)
+      in_stack = std::strstr(line, "[stack]") != nullptr;
+    if (in_stack && std::sscanf(line, "Rss: %d kB", &kib) == 1) break;
+  }
+  std::fclose(smaps);
+  return kib;
+}
+
+// Touches 96 KiB of stack below its caller, as a deep call would.
+__attribute__((noinline)) int touch_stack() {
+  volatile char deep[96 * 1024];
+  for (std::size_t i = 0; i < sizeof deep; i += 512) deep[i] = char(i);
+  return deep[4096];
+}
+
+// Looking up a terminal gives back the stack below the caller: the tens of
+// KiB the terminfo reader goes through would stay with every reader.
+TEST(TerminfoLoad, GivesBackTheStackBelowItsCaller) {
+  std::FILE* null = std::fopen("/dev/null", "w");
+  ASSERT_NE(null, nullptr);
+  touch_stack();
+  int before = resident_stack_kib();
+  if (before < 0) GTEST_SKIP() << "no /proc/self/smaps";
+  ASSERT_GE(before, 96);
+  ASSERT_TRUE(terminfo_load("xterm-256color", fileno(null)));
+  EXPECT_LT(resident_stack_kib(), before - 64);
+  EXPECT_FALSE(terminal_string("cup").empty()) << "the entry is loaded";
+  terminfo_free();
+  std::fclose(null);
 }
 
 }  // namespace
