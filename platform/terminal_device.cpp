@@ -211,7 +211,6 @@ void wait_for_input(int64_t timeout_ms) {
   service_signals(ready > 0 && (fds[0].revents & POLLIN));
 }
 
-// Reads what is there already, without waiting.
 // Reads what is there already, without waiting. A key's passage through
 // the routines asks several times within a fraction of a millisecond; the
 // terminal is asked again only when it was not found drained just now, so
