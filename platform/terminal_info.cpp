@@ -194,7 +194,8 @@ TerminalCaps caps_from_terminfo(bool utf8, int rows, int cols, bool newline_is_d
                  {&c.ri, "ri"},       {&c.cuf1, "cuf1"},   {&c.indn, "indn"},   {&c.rin, "rin"},
                  {&c.sgr0, "sgr0"},   {&c.bold, "bold"},   {&c.rev, "rev"},     {&c.setaf, "setaf"},
                  {&c.setab, "setab"}, {&c.smacs, "smacs"}, {&c.rmacs, "rmacs"}, {&c.ech, "ech"},
-                 {&c.civis, "civis"}, {&c.cnorm, "cnorm"}, {&c.clear, "clear"}};
+                 {&c.civis, "civis"}, {&c.cnorm, "cnorm"}, {&c.clear, "clear"}, {&c.rmam, "rmam"},
+                 {&c.smam, "smam"}};
   for (auto& s : strings) *s.to = terminal_string(s.capname);
   // A string that wants its parameters in a form not safe to format (as a
   // string, or more of them than are passed) counts as missing: the writer
@@ -208,6 +209,8 @@ TerminalCaps caps_from_terminfo(bool utf8, int rows, int cols, bool newline_is_d
   for (auto& f : formatted)
     if (!terminfo_params_safe(*f.cap, f.params)) f.cap->clear();
   if (c.cud1 == "\n" && !newline_is_down) c.cud1.clear();
+  // The wrap is turned off only where it can be turned on again.
+  if (c.rmam.empty() || c.smam.empty()) c.rmam.clear(), c.smam.clear();
   // Scrolling needs the region and both directions.
   if (c.ind.empty() || c.ri.empty()) c.csr.clear();
   std::string pairs = terminal_string("acsc");

@@ -331,9 +331,11 @@ void move_to(Frame& f, int row, int col) {
 void put_glyph(Frame& f, const Glyph& g) {
   f.out.append(g.bytes, std::size_t(g.length));
   // At the last column, or at the right margin, the cursor waits to wrap;
-  // where it stands then is the terminal's own affair.
+  // where it stands then is the terminal's own affair. With the wrap off it
+  // stays in the last column.
   if (f.w.col == f.w.margin_right) f.w.col = f.w.caps.cols;
   f.w.col++;
+  if (f.w.col == f.w.caps.cols && f.w.wrap_off) f.w.col = f.w.caps.cols - 1;
   if (f.w.col >= f.w.caps.cols) f.w.row = f.w.col = -1;
 }
 
@@ -403,7 +405,8 @@ void draw_row(Frame& f, const ConsoleModel& m, int y, int first_x, int end_x, co
   // The bottom right corner of a terminal that scrolls when it is written
   // without the wrap glitch stays as it is.
   int last_x = SCREEN_COLS - 1;
-  if (c.am && !c.xenl && row == c.rows - 1 && w.origin_col + last_x == c.cols - 1) last_x--;
+  if (c.am && !c.xenl && !w.wrap_off && row == c.rows - 1 && w.origin_col + last_x == c.cols - 1)
+    last_x--;
   if (end_x - 1 < last_x) last_x = end_x - 1;
   for (int x = first_x; x <= last_x; x++) {
     int at = index_of(x, y);
@@ -844,6 +847,12 @@ const std::string& writer_frame(WriterState& w, const ConsoleModel& m, bool scro
     reset_pen(f);
     f.out += w.caps.clear;
     w.row = w.col = 0;  // clearing homes the cursor
+    // Without the wrap, the cursor stays where the last column is written,
+    // so the next row is a line feed and a step back away, not an address.
+    if (!w.wrap_off && !w.caps.rmam.empty()) {
+      f.out += w.caps.rmam;
+      w.wrap_off = true;
+    }
   } else {
     Scroll s;
     if (scrolling && !w.caps.csr.empty() && recorded_scroll(w, m, &s)) scroll_rows(f, m, s);
@@ -867,6 +876,7 @@ bool writer_is_current(const WriterState& w, const ConsoleModel& m) {
 
 std::string writer_whole_region(const WriterState& w) {
   std::string out = w.caps.margins ? kMarginModeOff : "";
+  out += w.caps.smam;
   if (!w.caps.csr.empty() && w.caps.rows > 0) out += with(w.caps.csr, 0, w.caps.rows - 1);
   return out;
 }
@@ -877,6 +887,8 @@ std::string writer_leave(WriterState& w) {
   whole_region(f, true);
   reset_pen(f);
   if (w.pen.acs != 0) f.out += w.caps.rmacs;
+  if (w.wrap_off) f.out += w.caps.smam;
+  w.wrap_off = false;
   w.pen = Pen{};
   w.row = w.col = -1;
   return f.out;

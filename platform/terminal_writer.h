@@ -26,7 +26,8 @@ struct TerminalCaps {
   std::string csr, ind, ri, indn, rin;
   std::string sgr0, bold, rev, setaf, setab, smacs, rmacs;
   std::string ech, civis, cnorm, clear;
-  char acs[128] = {};  // a VT100 line-drawing letter -> the byte the terminal takes for it
+  std::string rmam, smam;  // line wrap at the last column off and on; both or neither
+  char acs[128] = {};      // a VT100 line-drawing letter -> the byte the terminal takes for it
 };
 
 // The terminal's rendition as far as the writer knows it.
@@ -77,6 +78,8 @@ struct WriterState {
   // Kept across writer_reset, which cannot know what the terminal has.
   int region_top = -1, region_bottom = -1;
   bool margin_mode = false;  // mode 69 set, so that margins can be given
+  // The line wrap is off: a glyph in the last column leaves the cursor there.
+  bool wrap_off = false;
   // The left and right margins the terminal has (columns, 0-based), kept
   // between frames like the region; -1: the whole width.
   int margin_left = -1, margin_right = -1;
@@ -95,11 +98,12 @@ const std::string& writer_frame(WriterState& w, const ConsoleModel& model, bool 
 // Whether the terminal shows `model` already, cursor included, so that a
 // frame would write nothing; cheaper than making the frame.
 bool writer_is_current(const WriterState& w, const ConsoleModel& model);
-// The bytes that give the terminal's whole screen back to scrolling, for
-// restoring it from a signal handler whatever the writer has set.
+// The bytes that give the terminal's whole screen back to scrolling, and
+// its line wrap back, for restoring it from a signal handler whatever the
+// writer has set.
 std::string writer_whole_region(const WriterState& w);
-// The rendition back to the terminal's default, and the whole screen
-// scrolling again, for leaving the screen.
+// The rendition back to the terminal's default, the whole screen scrolling
+// and the line wrap on again, for leaving the screen.
 std::string writer_leave(WriterState& w);
 
 // What a terminal of cols x rows, too small for the screen, shows instead:

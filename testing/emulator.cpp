@@ -60,6 +60,7 @@ void Emulator::reset() {
   utf8_held_.clear();
   last_char_.clear();
   margin_mode_ = margin_wrap_pending_ = false;
+  autowrap_ = true;
   margin_left_ = 0;
   margin_right_ = -1;
   cursor_visible_ = true;
@@ -122,12 +123,14 @@ void Emulator::margins_from(const EscapeToken& t) {
     p.remove_prefix(end + 1);
   }
   if (is_private && (t.final == 'h' || t.final == 'l')) {
-    for (long n : numbers)
+    for (long n : numbers) {
+      if (n == 7) autowrap_ = t.final == 'h';
       if (n == 69) {
         margin_mode_ = t.final == 'h';
         margin_left_ = 0;
         margin_right_ = -1;
       }
+    }
   } else if (!is_private && t.final == 's' && margin_mode_) {
     int left = numbers.size() > 0 && numbers[0] > 0 ? int(numbers[0]) : 1;
     int right = numbers.size() > 1 && numbers[1] > 0 ? int(numbers[1]) : cols();
@@ -160,7 +163,7 @@ bool Emulator::within_margins(const EscapeToken& t, std::string& out) {
       out += t.bytes.substr(i, n);
       if (col == margin_right_ && margin_right_ < cols() - 1) {
         out += column(margin_right_);
-        margin_wrap_pending_ = true;
+        margin_wrap_pending_ = autowrap_;
       }
       i += n;
     }

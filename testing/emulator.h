@@ -124,6 +124,7 @@ class Emulator {
   bool margin_mode_ = false;
   int margin_left_ = 0, margin_right_ = -1;
   bool margin_wrap_pending_ = false;
+  bool autowrap_ = true;  // DECAWM: without it a glyph at the margin stays there
   size_t feeding_offset_ = 0;
   Clock::time_point feeding_at_;
 

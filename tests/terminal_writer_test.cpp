@@ -251,6 +251,11 @@ TEST_P(Writer, AKeptScrollingRegionNeverMovesWhatItShouldNot) {
     // Line feeds from the top reach the last row and scroll the whole screen.
     EXPECT_EQ(shown_->cell(1, GetParam().rows).glyph, U'X') << "the region is still set";
   }
+  // And a line longer than the screen wraps again.
+  shown_->feed("\x1b[H" + std::string(std::size_t(GetParam().cols), '-') + "Y");
+  if (caps_.am) {
+    EXPECT_EQ(shown_->cell(1, 2).glyph, U'Y') << "the line wrap is still off";
+  }
 }
 
 // On a terminal with left and right margins, a line step moves the text

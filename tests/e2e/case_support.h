@@ -93,6 +93,13 @@ inline int highlighted_row(const VtermSession& s, int origin_row = 0, int origin
 // One cell as it looks, as comparable text: its character and colours,
 // bold and reverse. A blank shows no foreground (unless reversed), so its
 // foreground and boldness are not part of its look.
+// A line longer than the terminal still wraps (the reader turns the wrap
+// off while its screen is up). Writes over the top rows to see.
+inline bool line_wrap_on(VtermSession& s) {
+  s.scribble("\x1b[1;1H" + std::string(std::size_t(s.cols()), '-') + "W");
+  return s.cell(1, 2).ch == "W";
+}
+
 inline std::string cell_text(const Cell& c) {
   if (c.ch == " " && !c.reverse) return " //" + to_string(c.bg);
   return c.ch + "/" + to_string(c.fg) + "/" + to_string(c.bg) + (c.bold ? "/b" : "") +

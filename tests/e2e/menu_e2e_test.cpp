@@ -54,6 +54,7 @@ void expect_restored(VtermSession& s) {
   EXPECT_TRUE(s.cursor_visible());
   EXPECT_FALSE(s.altscreen());
   EXPECT_EQ(s.mouse_mode(), VTERM_PROP_MOUSE_NONE);
+  EXPECT_TRUE(e2e::line_wrap_on(s));
 }
 
 TEST(MenuSession, BrowseReadClickScrollSwitchAndLeave) {

@@ -99,8 +99,9 @@ void expect_plain_output_only(const VtermSession& s) {
 }
 
 // The user's terminal as it was before the program ran.
-void expect_terminal_restored(const VtermSession& s) {
+void expect_terminal_restored(VtermSession& s) {
   EXPECT_FALSE(s.altscreen()) << "still on the alternate screen";
+  EXPECT_TRUE(line_wrap_on(s)) << "line wrap left off";
   EXPECT_EQ(s.mouse_mode(), VTERM_PROP_MOUSE_NONE) << "mouse reporting left on";
   EXPECT_TRUE(s.cursor_visible()) << "cursor left hidden";
   auto now = s.termios_now();
