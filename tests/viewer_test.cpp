@@ -165,6 +165,9 @@ TEST_F(Viewer, FourHundredFiftyLinesPageDownToTheEnd) {
 // The line store and the read block are mapped for a viewing only: twenty
 // viewings leave no mapping behind.
 TEST_F(Viewer, ViewingsLeaveNothingMapped) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer's allocator maps and unmaps as it goes";
+#endif
   auto mappings = [] {
     std::ifstream maps("/proc/self/maps");
     std::string line;
