@@ -51,41 +51,9 @@ void append_number(Seq& out, int n) {
 }
 
 // The parameter strings of ANSI terminals are literal bytes, %i and %pN%d:
-// those are formatted here, as they are written for every cursor move;
+// those are made ready here (the cursor moves once per terminal, as they
+// are written for nearly every cell) and formatted without terminfo;
 // anything else is left to terminfo's own interpreter.
-bool format_plain(const std::string& format, int a, int b, Seq& out) {
-  int add = 0;
-  for (std::size_t i = 0; i < format.size(); i++) {
-    if (format[i] != '%') {
-      out.add(format[i]);
-    } else if (format.compare(i, 2, "%i") == 0) {
-      add = 1;
-      i += 1;
-    } else if (format.compare(i, 5, "%p1%d") == 0) {
-      append_number(out, a + add);
-      i += 4;
-    } else if (format.compare(i, 5, "%p2%d") == 0) {
-      append_number(out, b + add);
-      i += 4;
-    } else {
-      return false;
-    }
-  }
-  return true;
-}
-
-Seq with_seq(const std::string& format, int a, int b = 0) {
-  Seq out;
-  if (format.empty()) return out;
-  if (format_plain(format, a, b, out)) return out;
-  out = Seq{};
-  const char* s = tiparm(format.c_str(), a, b);
-  if (s != nullptr) out.add(s, std::strlen(s));
-  return out;
-}
-
-// The move string in the quick form, where it has it (the ANSI one:
-// literal bytes, %i, %p1%d and %p2%d).
 MoveCode move_code(const std::string& format) {
   MoveCode code;
   int length = 0;
@@ -108,8 +76,7 @@ MoveCode move_code(const std::string& format) {
   return code;
 }
 
-Seq with_code(const MoveCode& code, const std::string& format, int a, int b = 0) {
-  if (code.length < 0) return with_seq(format, a, b);
+Seq formatted(const MoveCode& code, int a, int b) {
   Seq out;
   for (int i = 0; i < code.length; i++) {
     char byte = code.code[i];
@@ -120,6 +87,21 @@ Seq with_code(const MoveCode& code, const std::string& format, int a, int b = 0)
     }
   }
   return out;
+}
+
+Seq with_seq(const std::string& format, int a, int b = 0) {
+  Seq out;
+  if (format.empty()) return out;
+  MoveCode code = move_code(format);
+  if (code.length >= 0) return formatted(code, a, b);
+  const char* s = tiparm(format.c_str(), a, b);
+  if (s != nullptr) out.add(s, std::strlen(s));
+  return out;
+}
+
+// The same for a string made ready by move_code.
+Seq with_code(const MoveCode& code, const std::string& format, int a, int b = 0) {
+  return code.length >= 0 ? formatted(code, a, b) : with_seq(format, a, b);
 }
 
 std::string with(const std::string& format, int a, int b = 0) {
@@ -182,22 +164,18 @@ Pen pen_for(const TerminalCaps& caps, unsigned char attribute) {
   int fg = attribute & 0x0F, bg = (attribute >> 4) & 0x07;
   Pen p;
   p.known = true;
+  p.pc_fg = fg;
+  p.pc_bg = bg;
   if (!has_colour(caps)) {
     p.bold = fg & 8;
     p.reverse = bg != 0;
   } else if (caps.colours >= 256) {
-    p.pc_fg = fg;
-    p.pc_bg = bg;
     p.fg = vga_in_cube[fg];
     p.bg = vga_in_cube[bg];
   } else if (caps.colours >= 16) {
-    p.pc_fg = fg;
-    p.pc_bg = bg;
     p.fg = ansi_of_pc[fg & 7] + (fg & 8);
     p.bg = ansi_of_pc[bg];
   } else {
-    p.pc_fg = fg;
-    p.pc_bg = bg;
     p.fg = ansi_of_pc[fg & 7];
     p.bg = ansi_of_pc[bg];
     p.bold = fg & 8;  // bright is bold on eight colours
@@ -329,14 +307,18 @@ void move_to(Frame& f, int row, int col) {
 }
 
 void put_glyph(Frame& f, const Glyph& g) {
+  WriterState& w = f.w;
   f.out.append(g.bytes, std::size_t(g.length));
-  // At the last column, or at the right margin, the cursor waits to wrap;
+  // At the right margin, or at the last column, the cursor waits to wrap;
   // where it stands then is the terminal's own affair. With the wrap off it
   // stays in the last column.
-  if (f.w.col == f.w.margin_right) f.w.col = f.w.caps.cols;
-  f.w.col++;
-  if (f.w.col == f.w.caps.cols && f.w.wrap_off) f.w.col = f.w.caps.cols - 1;
-  if (f.w.col >= f.w.caps.cols) f.w.row = f.w.col = -1;
+  bool at_margin = w.margin_right >= 0 && w.col == w.margin_right;
+  bool at_edge = w.col >= w.caps.cols - 1;
+  if (at_margin || (at_edge && !w.wrap_off)) {
+    w.row = w.col = -1;
+  } else if (!at_edge) {
+    w.col++;
+  }
 }
 
 int index_of(int x, int y) {
@@ -395,6 +377,19 @@ bool drawn_with(const WriterState& w, const ConsoleModel& m, int at, const Pen& 
   return same_blank(own, pen);
 }
 
+// How many blanks from cell `at` (column x, a blank itself) on are still to
+// draw and look as they would with `pen`, up to `most`, within last_x and
+// one side of a margin: a run that an erase could do.
+int blank_run(const WriterState& w, const ConsoleModel& m, const bool* todo, int at, int x,
+              int last_x, const Pen& pen, int most) {
+  int col = w.origin_col + x, run = 1;
+  while (run < most && x + run <= last_x && todo[at + run] && w.spaces[m.cells[2 * (at + run)]] &&
+         same_blank(w.pens[m.cells[2 * (at + run) + 1]], pen) &&
+         same_column_zone(w, col, col + run))
+    run++;
+  return run;
+}
+
 // Draws the cells of row y that differ from what the terminal shows and
 // are drawn with `pen`, marking them done in `todo`.
 void draw_row(Frame& f, const ConsoleModel& m, int y, int first_x, int end_x, const Pen& pen,
@@ -417,14 +412,9 @@ void draw_row(Frame& f, const ConsoleModel& m, int y, int first_x, int end_x, co
         w.spaces[ch] && w.pen.known && same_blank(w.pen, w.pens[attr]) ? w.pen : w.pens[attr];
     // A run of blanks on one background is erased rather than written,
     // where the terminal erases in the current background.
-    int run = 1;
+    bool erases = c.bce && !c.ech.empty();
     int col = w.origin_col + x;
-    if (c.bce && !c.ech.empty() && w.spaces[ch]) {
-      while (x + run <= last_x && todo[at + run] && w.spaces[m.cells[2 * (at + run)]] &&
-             same_blank(w.pens[m.cells[2 * (at + run) + 1]], want) &&
-             same_column_zone(w, col, col + run))
-        run++;
-    }
+    int run = erases && w.spaces[ch] ? blank_run(w, m, todo, at, x, last_x, want, SCREEN_COLS) : 1;
     // Unchanged cells just before this one are written again when that is
     // shorter than moving over them.
     if (w.row == row && w.col >= w.origin_col && w.col < col && w.pen.known &&
@@ -466,18 +456,14 @@ void draw_row(Frame& f, const ConsoleModel& m, int y, int first_x, int end_x, co
     // The cells that follow in the same rendition are written straight on,
     // as most of a new line is; blanks that an erase may do better, or
     // anything else, go the long way.
-    bool erases = c.bce && !c.ech.empty();
     while (x < last_x && w.row == row && w.col == col + 1) {
       int next = at + 1;
       unsigned char nch = m.cells[2 * next], nattr = m.cells[2 * next + 1];
       const Glyph& ng = w.glyphs[nch];
       bool blank = w.spaces[nch];
-      int blanks = 1;  // a run of more than four may be erased instead
-      while (blank && erases && blanks <= 4 && x + 1 + blanks <= last_x && todo[next + blanks] &&
-             w.spaces[m.cells[2 * (next + blanks)]] &&
-             same_blank(w.pens[m.cells[2 * (next + blanks) + 1]], w.pen))
-        blanks++;
-      if (!todo[next] || blanks > 4 || int(ng.acs) != w.pen.acs ||
+      // A run of more than four blanks may be erased instead.
+      bool erase = blank && erases && blank_run(w, m, todo, next, x + 1, last_x, w.pen, 5) > 4;
+      if (!todo[next] || erase || int(ng.acs) != w.pen.acs ||
           !(blank ? same_blank(w.pens[nattr], w.pen) && !glyph_attrs[nattr]
                   : same_colours(w.pens[nattr], w.pen)))
         break;
@@ -689,11 +675,12 @@ void scroll_rows(Frame& f, const ConsoleModel& m, const Scroll& s) {
   // An index at the region's bottom (a reverse index at its top) moves it;
   // so does a scroll by a count from anywhere, where the terminal has one
   // and no margins stand (a terminal may scroll the whole width for it).
-  Seq indexed = move_bytes(w, s.amount > 0 ? bottom : top, s.margins ? left : 0);
-  if (indexed.none() &&
-      !(w.row == (s.amount > 0 ? bottom : top) && w.col == (s.margins ? left : 0)))
-    indexed.add(with(c.cup, s.amount > 0 ? bottom : top, s.margins ? left : 0));
-  for (int i = 0; i < count; i++) indexed.add(s.amount > 0 ? c.ind : c.ri);
+  int edge_row = s.amount > 0 ? bottom : top, edge_col = s.margins ? left : 0;
+  const std::string& index = s.amount > 0 ? c.ind : c.ri;
+  Seq indexed = move_bytes(w, edge_row, edge_col);
+  if (indexed.none() && !(w.row == edge_row && w.col == edge_col))
+    indexed.add(with(c.cup, edge_row, edge_col));
+  for (int i = 0; i < count; i++) indexed.add(index);
   Seq counted = s.margins ? Seq{} : with_seq(s.amount > 0 ? c.indn : c.rin, count);
   if (!counted.none() && (indexed.overflow || counted.length < indexed.length)) {
     f.out.append(counted.data, std::size_t(counted.length));
@@ -701,13 +688,13 @@ void scroll_rows(Frame& f, const ConsoleModel& m, const Scroll& s) {
   } else {
     if (!indexed.overflow) {
       f.out.append(indexed.data, std::size_t(indexed.length));
-    } else {
-      move_to(f, s.amount > 0 ? bottom : top, s.margins ? left : 0);
-      for (int i = 0; i < count; i++) f.out += s.amount > 0 ? c.ind : c.ri;
+    } else {  // too long for a Seq: written as it goes
+      move_to(f, edge_row, edge_col);
+      for (int i = 0; i < count; i++) f.out += index;
     }
     // An index at the margin leaves the cursor where it was.
-    w.row = s.amount > 0 ? bottom : top;
-    w.col = s.margins ? left : 0;
+    w.row = edge_row;
+    w.col = edge_col;
   }
 
   // The record moves the rows as the terminal did (whole, or between the

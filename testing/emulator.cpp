@@ -30,6 +30,19 @@ bool all_digits(std::string_view s) {
   return std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
+// The numbers of a CSI sequence's parameters, a leading '?' left aside; an
+// empty one is 0.
+std::vector<long> csi_numbers(std::string_view p) {
+  if (!p.empty() && p[0] == '?') p.remove_prefix(1);
+  std::vector<long> numbers;
+  while (true) {
+    size_t end = std::min(p.find(';'), p.size());
+    numbers.push_back(std::atol(std::string(p.substr(0, end)).c_str()));
+    if (end == p.size()) return numbers;
+    p.remove_prefix(end + 1);
+  }
+}
+
 }  // namespace
 
 Emulator::Emulator(int rows, int cols, bool utf8) : utf8_(utf8) {
@@ -112,16 +125,8 @@ int Emulator::flushed_cursor_col(std::string& out) {
 // Mode 69 and the margins it allows, as the program sets them.
 void Emulator::margins_from(const EscapeToken& t) {
   if (t.kind != EscapeToken::Kind::kCsi || t.malformed || !t.intermediates.empty()) return;
-  std::vector<long> numbers;
-  std::string_view p = t.params;
-  bool is_private = !p.empty() && p[0] == '?';
-  if (is_private) p.remove_prefix(1);
-  while (true) {
-    size_t end = std::min(p.find(';'), p.size());
-    numbers.push_back(std::atol(std::string(p.substr(0, end)).c_str()));
-    if (end == p.size()) break;
-    p.remove_prefix(end + 1);
-  }
+  bool is_private = t.params.rfind('?', 0) == 0;
+  std::vector<long> numbers = csi_numbers(t.params);
   if (is_private && (t.final == 'h' || t.final == 'l')) {
     for (long n : numbers) {
       if (n == 7) autowrap_ = t.final == 'h';
@@ -226,15 +231,8 @@ void Emulator::take(const EscapeToken& t, size_t offset, Clock::time_point at, s
       if ((t.final == 'h' || t.final == 'l') && t.params.rfind('?', 0) == 0) {
         // libvterm brings the cursor's visibility back with a restored
         // cursor (DECRC, leaving the alternate screen) where xterm does not.
-        bool names_25 = false;
-        size_t start = 1;
-        while (start <= t.params.size()) {
-          size_t end = t.params.find(';', start);
-          if (end == std::string_view::npos) end = t.params.size();
-          names_25 |= t.params.substr(start, end - start) == "25";
-          start = end + 1;
-        }
-        if (names_25) cursor_shown(t.final == 'h');
+        std::vector<long> modes = csi_numbers(t.params);
+        if (std::find(modes.begin(), modes.end(), 25) != modes.end()) cursor_shown(t.final == 'h');
       } else if (t.final == 'p' && t.params.empty() && t.intermediates == "!") {  // DECSTR
         cursor_shown(true);
       }
