@@ -24,8 +24,8 @@
 
 #include "fuzz/check.h"
 #include "fuzz/input_reader.h"
-#include "platform/console.h"
-#include "platform/console_model.h"
+#include "platform/console/console.h"
+#include "platform/console/console_model.h"
 #include "tests/scripted_device.h"
 
 namespace {

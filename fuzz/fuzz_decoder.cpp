@@ -28,8 +28,8 @@
 
 #include "fuzz/check.h"
 #include "fuzz/input_reader.h"
-#include "platform/input_decoder.h"
-#include "platform/keys.h"
+#include "platform/console/keys.h"
+#include "platform/terminal/input_decoder.h"
 
 #ifndef FUZZ_DECODER_SPLITS
 #error "FUZZ_DECODER_SPLITS: 1 to compare the stretches whole and byte by byte too"

@@ -32,9 +32,9 @@
 
 #include "fuzz/check.h"
 #include "fuzz/output_check.h"
-#include "platform/console_model.h"
-#include "platform/glyphs.h"
-#include "platform/terminal.h"
+#include "platform/console/console_model.h"
+#include "platform/console/glyphs.h"
+#include "platform/terminal/terminal.h"
 #include "testing/emulator.h"
 #include "testing/vga.h"
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/console_model.h"
+#include "platform/console/console_model.h"
 #include "screens/images.h"
 
 namespace {

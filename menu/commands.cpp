@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "menu/menu.h"
-#include "platform/keys.h"
+#include "platform/console/keys.h"
 #include "screens/images.h"
 #include "viewer/article.h"
 

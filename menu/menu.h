@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "platform/console.h"
+#include "platform/console/console.h"
 
 enum { TABLE_ENTRIES = 21, TABLE_ENTRY_SIZE = 77 };
 extern const char tableau[TABLE_ENTRIES][TABLE_ENTRY_SIZE];

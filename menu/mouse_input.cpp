@@ -2,7 +2,7 @@
 // complete a double click (under 4 ticks of the 18.2 Hz clock, about 0.22 s);
 // a button held on a list arrow (79,17) or (79,23) scrolls every 80 ms.
 #include "menu/menu.h"
-#include "platform/keys.h"
+#include "platform/console/keys.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/console_model.h"
-#include "platform/glyphs.h"
+#include "platform/console/console_model.h"
+#include "platform/console/glyphs.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "menu/menu.h"
-#include "platform/console.h"
+#include "platform/console/console.h"
 #include "screens/images.h"
 #include "shell/shell.h"
 #include "viewer/article.h"

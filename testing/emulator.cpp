@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <stdexcept>
 
-#include "platform/glyphs.h"
+#include "platform/console/glyphs.h"
 
 namespace testkit {
 namespace {

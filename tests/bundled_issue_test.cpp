@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/glyphs.h"
+#include "platform/console/glyphs.h"
 #include "tests/fixtures.h"
 #include "viewer/article.h"
 

@@ -1,11 +1,11 @@
 // The console operations on the cell model: windows, cursor, formatted
 // output with its control bytes, standard output, line insert and delete,
 // rectangle save and restore, the clock and the keyboard's getch.
-#include "platform/console.h"
+#include "platform/console/console.h"
 
 #include <gtest/gtest.h>
 
-#include "platform/console_model.h"
+#include "platform/console/console_model.h"
 #include "tests/fixtures.h"
 #include "tests/scripted_device.h"
 

@@ -1,6 +1,6 @@
 // The devices' shared rules about time: delays that keep to deadlines, the
 // next tick of the 18.2 Hz clock, the bell's limit.
-#include "platform/device_timing.h"
+#include "platform/device/device_timing.h"
 
 #include <gtest/gtest.h>
 
@@ -25,12 +25,9 @@ TEST(DeviceTiming, TheNextTickOfTheClock) {
   const struct {
     int64_t now, wait;
   } cases[] = {
-      {0, 55},  // tick 1 is at 54.9 ms: waking at 55 sees it
-      {54, 1},
-      {55, 55},  // tick 2 at 109.9
-      {109, 1},
-      {110, 55},
-      {1000, 44},  // tick 19 at 1043.9
+      {0, 55},                          // tick 1 is at 54.9 ms: waking at 55 sees it
+      {54, 1},  {55, 55},               // tick 2 at 109.9
+      {109, 1}, {110, 55}, {1000, 44},  // tick 19 at 1043.9
   };
   for (const auto& c : cases) {
     int64_t wait = ms_to_next_tick(c.now);

@@ -8,8 +8,8 @@
 #include <fstream>
 #include <stdexcept>
 
-#include "platform/console_model.h"
-#include "platform/glyphs.h"
+#include "platform/console/console_model.h"
+#include "platform/console/glyphs.h"
 
 DataFolder::DataFolder() {
   char here[4096];

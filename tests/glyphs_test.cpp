@@ -1,6 +1,6 @@
 // The code page 437 glyph table: every byte shows a printable character,
 // none reaches the terminal as a control code, and the table inverts.
-#include "platform/glyphs.h"
+#include "platform/console/glyphs.h"
 
 #include <gtest/gtest.h>
 

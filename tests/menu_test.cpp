@@ -8,8 +8,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/console_model.h"
-#include "platform/keys.h"
+#include "platform/console/console_model.h"
+#include "platform/console/keys.h"
 #include "screens/images.h"
 #include "tests/fixtures.h"
 #include "tests/scripted_device.h"

@@ -2,8 +2,8 @@
 // adapter detection.
 #include <gtest/gtest.h>
 
-#include "platform/console.h"
-#include "platform/console_model.h"
+#include "platform/console/console.h"
+#include "platform/console/console_model.h"
 #include "tests/scripted_device.h"
 
 namespace {

@@ -4,10 +4,10 @@
 #include <algorithm>
 #include <deque>
 
-#include "platform/console_model.h"
-#include "platform/device.h"
-#include "platform/keys.h"
-#include "platform/mouse_latch.h"
+#include "platform/console/console_model.h"
+#include "platform/console/device.h"
+#include "platform/console/keys.h"
+#include "platform/device/mouse_latch.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "menu/menu.h"
-#include "platform/console_model.h"
-#include "platform/keys.h"
+#include "platform/console/console_model.h"
+#include "platform/console/keys.h"
 #include "screens/images.h"
 #include "tests/fixtures.h"
 #include "tests/scripted_device.h"

@@ -3,7 +3,7 @@
 // 256-colour, an 8-colour and a colourless terminal, in UTF-8 and ASCII, in
 // a terminal of the screen's size and in a larger one; a line step of the
 // viewer scrolls instead of repainting; an unchanged screen writes nothing.
-#include "platform/terminal_writer.h"
+#include "platform/terminal/terminal_writer.h"
 
 #include <gtest/gtest.h>
 
@@ -13,10 +13,10 @@
 #include <regex>
 #include <string>
 
-#include "platform/console.h"
-#include "platform/console_model.h"
-#include "platform/glyphs.h"
-#include "platform/terminal.h"
+#include "platform/console/console.h"
+#include "platform/console/console_model.h"
+#include "platform/console/glyphs.h"
+#include "platform/terminal/terminal.h"
 #include "screens/images.h"
 #include "testing/emulator.h"
 #include "testing/vga.h"

@@ -1,7 +1,7 @@
 // Which terminfo strings with parameters are safe to format: real entries'
 // strings are, strings that read a parameter as a string, refer to more
 // parameters than are passed or could trap are not.
-#include "platform/terminfo_check.h"
+#include "platform/terminal/terminfo_check.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <cstring>
 #include <string>
 
-#include "platform/terminal.h"
+#include "platform/terminal/terminal.h"
 
 namespace {
 

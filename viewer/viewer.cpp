@@ -5,8 +5,8 @@
 // the bottom line> of <pages>".
 #include <sys/mman.h>
 
-#include "platform/console.h"
-#include "platform/keys.h"
+#include "platform/console/console.h"
+#include "platform/console/keys.h"
 #include "screens/images.h"
 #include "viewer/article.h"
 

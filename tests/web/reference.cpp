@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "menu/menu.h"
-#include "platform/console_model.h"
+#include "platform/console/console_model.h"
 #include "screens/images.h"
 #include "shell/shell.h"
 #include "tests/scripted_device.h"

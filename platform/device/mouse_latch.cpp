@@ -1,5 +1,5 @@
 // The mouse driver's view of the reports: button changes in order.
-#include "platform/mouse_latch.h"
+#include "platform/device/mouse_latch.h"
 
 namespace {
 

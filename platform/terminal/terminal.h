@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/input_decoder.h"
+#include "platform/terminal/input_decoder.h"
 
 // --- what the terminal is (terminal_info.cpp) ---------------------------
 struct TerminalInfo {

@@ -2,7 +2,7 @@
 // the page told that the program ended, so it can offer to start again.
 #include <emscripten.h>
 
-#include "platform/device.h"
+#include "platform/console/device.h"
 #include "shell/shell.h"
 
 // clang-format off

@@ -1,9 +1,9 @@
 // The mouse driver (interrupt 0x33, functions 0 to 3) and the adapter
 // detection, over the device. The driver counts 8 position units per text
 // cell, so cell (c, r) is position ((c - 1) * 8, (r - 1) * 8).
-#include "platform/console.h"
-#include "platform/console_model.h"
-#include "platform/device.h"
+#include "platform/console/console.h"
+#include "platform/console/console_model.h"
+#include "platform/console/device.h"
 
 namespace {
 const int kUnitsPerCell = 8;

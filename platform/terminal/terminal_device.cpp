@@ -2,7 +2,7 @@
 // reads the terminal (in read_terminal) and waits (in wait_for_input); the
 // screen is presented at every wait. Before and after the full-screen part
 // the console's output is plain standard output.
-#include "platform/terminal_device.h"
+#include "platform/terminal/terminal_device.h"
 
 #include <poll.h>
 #include <signal.h>
@@ -15,14 +15,14 @@
 #include <deque>
 #include <string>
 
-#include "platform/console_model.h"
-#include "platform/device.h"
-#include "platform/device_timing.h"
-#include "platform/glyphs.h"
-#include "platform/input_decoder.h"
-#include "platform/keys.h"
-#include "platform/mouse_latch.h"
-#include "platform/terminal.h"
+#include "platform/console/console_model.h"
+#include "platform/console/device.h"
+#include "platform/console/glyphs.h"
+#include "platform/console/keys.h"
+#include "platform/device/device_timing.h"
+#include "platform/device/mouse_latch.h"
+#include "platform/terminal/input_decoder.h"
+#include "platform/terminal/terminal.h"
 
 namespace {
 

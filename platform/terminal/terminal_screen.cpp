@@ -10,10 +10,10 @@
 #include <cstring>
 #include <string>
 
-#include "platform/console_model.h"
-#include "platform/terminal.h"
-#include "platform/terminal_device.h"
-#include "platform/terminal_writer.h"
+#include "platform/console/console_model.h"
+#include "platform/terminal/terminal.h"
+#include "platform/terminal/terminal_device.h"
+#include "platform/terminal/terminal_writer.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The devices' shared rules about time.
-#include "platform/device_timing.h"
+#include "platform/device/device_timing.h"
 
-#include "platform/console_model.h"
+#include "platform/console/console_model.h"
 
 int64_t delay_end(int64_t& last_end, int64_t now, unsigned milliseconds) {
   bool in_step = last_end >= 0 && now - last_end <= int64_t(milliseconds);

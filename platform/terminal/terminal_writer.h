@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/console_model.h"
+#include "platform/console/console_model.h"
 
 // What the writer needs of the terminal: terminfo strings ("" when the
 // terminal lacks one) and flags, and the size.

@@ -12,10 +12,10 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/input_decoder.h"
-#include "platform/terminal.h"
-#include "platform/terminal_writer.h"
-#include "platform/terminfo_check.h"
+#include "platform/terminal/input_decoder.h"
+#include "platform/terminal/terminal.h"
+#include "platform/terminal/terminal_writer.h"
+#include "platform/terminal/terminfo_check.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // Code page 437 to Unicode, and the small UTF-8 helpers the table needs.
-#include "platform/glyphs.h"
+#include "platform/console/glyphs.h"
 
 #include <algorithm>
 #include <array>

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/glyphs.h"
+#include "platform/console/glyphs.h"
 
 namespace {
 

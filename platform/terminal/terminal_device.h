@@ -9,9 +9,9 @@
 #include <deque>
 #include <string>
 
-#include "platform/device_timing.h"
-#include "platform/mouse_latch.h"
-#include "platform/terminal_writer.h"
+#include "platform/device/device_timing.h"
+#include "platform/device/mouse_latch.h"
+#include "platform/terminal/terminal_writer.h"
 
 // Where the run stands: plain standard output (before and after the menu),
 // the full screen, or the full screen given back to the shell by Ctrl-Z.

@@ -1,15 +1,15 @@
 // The console operations over the cell model. They edit `console` only and
 // leave showing it to the device, which presents it whenever the program
 // waits. Positions are (column, row) from 1 on the 80 x 25 screen.
-#include "platform/console.h"
+#include "platform/console/console.h"
 
 #include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
-#include "platform/console_model.h"
-#include "platform/device.h"
+#include "platform/console/console_model.h"
+#include "platform/console/device.h"
 
 ConsoleModel console;
 

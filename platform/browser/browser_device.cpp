@@ -1,4 +1,4 @@
-// The browser device: the program's console in a web page (web/quox2.js).
+// The browser device: the program's console in a web page (platform/browser/quox2.js).
 // The page turns keys and mouse events into PC key codes and screen cells
 // and queues them; this side takes them from the queue whenever the
 // routines ask for input or time, and presents the model on the page's
@@ -14,11 +14,11 @@
 #include <cstdint>
 #include <deque>
 
-#include "platform/console_model.h"
-#include "platform/device.h"
-#include "platform/device_timing.h"
-#include "platform/keys.h"
-#include "platform/mouse_latch.h"
+#include "platform/console/console_model.h"
+#include "platform/console/device.h"
+#include "platform/console/keys.h"
+#include "platform/device/device_timing.h"
+#include "platform/device/mouse_latch.h"
 
 // --- what the page gives -------------------------------------------------------
 
@@ -51,7 +51,7 @@ EM_JS(void, page_phase, (int full_screen), { Module.quox2Page.phase(full_screen)
 
 namespace {
 
-// Event kinds, as web/quox2.js queues them.
+// Event kinds, as platform/browser/quox2.js queues them.
 enum {
   EVENT_KEY = 1,      // code
   EVENT_PRESS = 2,    // button bit, col, row

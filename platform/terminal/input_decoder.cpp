@@ -3,7 +3,7 @@
 // terminal sends it unmodified; xterm's modifier parameter, or an Esc sent
 // before the key, picks the row's Shift, Ctrl or Alt code. Mouse cells are
 // the terminal's, 1-based.
-#include "platform/input_decoder.h"
+#include "platform/terminal/input_decoder.h"
 
 #include <algorithm>
 #include <array>
@@ -13,8 +13,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/glyphs.h"
-#include "platform/keys.h"
+#include "platform/console/glyphs.h"
+#include "platform/console/keys.h"
 
 namespace {
 

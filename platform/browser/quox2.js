@@ -1,7 +1,7 @@
 // The page around the program: the canvas and its font, keys and mouse
 // turned into PC key codes and screen cells, the data file dropped or
 // chosen, and window.quox2, what the tests read the screen through.
-// The program (createQuox2, from platform/browser_device.cpp and the
+// The program (createQuox2, from platform/browser/browser_device.cpp and the
 // routines) calls Module.quox2Page for everything it needs of the page.
 "use strict";
 (function () {

@@ -3,13 +3,13 @@
 // line-drawing characters and ASCII where the locale is not UTF-8. It reads
 // no terminfo itself: the capabilities come as a value (term.h only lends
 // tiparm, which formats a string and touches no terminal).
-#include "platform/terminal_writer.h"
+#include "platform/terminal/terminal_writer.h"
 
 #include <term.h>
 
 #include <cstring>
 
-#include "platform/glyphs.h"
+#include "platform/console/glyphs.h"
 
 namespace {
 
