@@ -1,7 +1,5 @@
 // Start-up and shutdown: the one option, the help text, the data-file test,
 // the banner with the adapter and mouse reports, and the closing screen.
-#include <sys/stat.h>
-
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -57,11 +55,7 @@ void point_to_installed_issue() {
   std::string folder = installed_issue_folder();
   if (folder.empty()) return;
   std::string file = folder + "/" + DATA_FILE_NAME;
-  struct stat there, here;
-  if (stat(file.c_str(), &there) != 0 || !S_ISREG(there.st_mode)) return;
-  if (stat(DATA_FILE_NAME, &here) == 0 && here.st_dev == there.st_dev &&
-      here.st_ino == there.st_ino)
-    return;
+  if (!console_is_file(file.c_str()) || console_same_file(DATA_FILE_NAME, file.c_str())) return;
   std::string line =
       "quox2: the installed issue is in " + folder + "; to read it: cd " + folder + " && quox2";
   console_note(line.c_str());

@@ -1,6 +1,7 @@
 // Picking one article out of a data file into the 450-line store: the
 // separators, the 78-character pieces, carriage returns, Ctrl-Z, the end of
 // the data and the line and page counts.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -397,3 +398,59 @@ TEST(ArticleLoader, LeavesTheStreamOpenForTheViewer) {
 }
 
 }  // namespace
+
+// Bytes this process has read so far, as the kernel counts them.
+long long bytes_read() {
+  std::FILE* io = std::fopen("/proc/self/io", "r");
+  if (io == nullptr) return -1;
+  char name[64];
+  long long value = -1, found = -1;
+  while (std::fscanf(io, "%63s %lld", name, &value) == 2)
+    if (std::strcmp(name, "rchar:") == 0) found = value;
+  std::fclose(io);
+  return found;
+}
+
+// A sparse file (as `truncate -s 4G` makes) is mostly holes: they hold no
+// separator and are passed over, not read. Pieces are still counted across
+// them: a separator byte right after the zeros starts a piece only when the
+// zeros since the line's start are a multiple of 78.
+TEST(ArticleLoader, HolesInASparseFileAreNotRead) {
+  DataFolder folder;
+  const off_t kSize = off_t(1) << 32;
+  const off_t at_piece = 2 + off_t(78) * (kSize / 78);  // after "p\n"
+  struct Sparse {
+    const char* name;
+    off_t separator_at;
+    Lines lines;
+  } cases[] = {
+      {"at a piece's start", at_piece, {"text\n"}},
+      {"inside a piece", at_piece + 1, {}},
+  };
+  for (const Sparse& c : cases) {
+    folder.write("p\n");
+    std::string path = folder.path() + "/QUOX02.DAT";
+    std::FILE* f = std::fopen(path.c_str(), "r+");
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(fseeko(f, c.separator_at, SEEK_SET), 0);
+    std::fputs("\xED-sep\ntext\n", f);
+    std::fclose(f);
+    int fd = open(path.c_str(), O_RDONLY);
+    off_t hole = lseek(fd, 0, SEEK_HOLE);
+    close(fd);
+    if (hole < 0 || hole >= kSize)
+      GTEST_SKIP() << "this file system does not say where its holes are";
+
+    long long before = bytes_read();
+    static char article[ARTICLE_MAX_LINES][ARTICLE_LINE_SIZE];
+    int lines = -1, pages = -1;
+    ChargerArticle(1, 2, article, lines, pages);
+    long long read = bytes_read() - before;
+    if (fquox2 != nullptr) std::fclose(fquox2);
+    fquox2 = nullptr;
+    Lines got;
+    for (int i = 0; i < lines; i++) got.push_back(article[i]);
+    EXPECT_EQ(got, c.lines) << c.name;
+    EXPECT_LT(read, 1 << 24) << c.name << ": " << read << " bytes read of a 4 GiB file";
+  }
+}

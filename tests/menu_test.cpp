@@ -271,7 +271,8 @@ TEST_F(Menu, OnlyANewLeftPressCounts) {
   script_mouse(30, 22, 0, 2000);
   EXPECT_FALSE(run());
   EXPECT_EQ(list(), "0-6, highlight 2 on row 19");
-  EXPECT_GT(script_log().mouse_polls, 100);
+  // Held, the routines poll at every tick of their clock: 18 in the second.
+  EXPECT_GE(script_log().presents, 18);
 }
 
 TEST_F(Menu, HoldingAnArrowScrollsEvery80ms) {
@@ -301,10 +302,13 @@ TEST_F(Menu, SlidingOffTheArrowEndsTheRepeat) {
 
 TEST_F(Menu, AKeyIsHandledBeforeTheDoubleClickInTheSamePass) {
   // The Down key moves the highlight off the double-clicked row: nothing opens.
+  // Each look at the input comes a millisecond after the last here, so the
+  // key typed just after the press comes in during the pass that shows it.
+  script_set_look_cost(1);
   script_mouse(30, 20, LEFT, 1000);
   script_mouse(30, 20, 0, 1020);
   script_mouse(30, 20, LEFT, 1100);
-  script_key(KEY_DOWN, 1101);
+  script_key(KEY_DOWN, 1102);
   script_mouse(30, 20, 0, 1200);
   EXPECT_FALSE(run());
   EXPECT_FALSE(in_viewer());
@@ -314,8 +318,9 @@ TEST_F(Menu, AKeyIsHandledBeforeTheDoubleClickInTheSamePass) {
 TEST_F(Menu, ADoubleClickAndAltXInOnePassOpenTheArticleFirst) {
   script_mouse(30, 20, LEFT, 1000);
   script_mouse(30, 20, 0, 1020);
+  script_set_look_cost(1);  // as above
   script_mouse(30, 20, LEFT, 1100);
-  script_key(KEY_ALT_X, 1101);
+  script_key(KEY_ALT_X, 1102);
   script_key(KEY_ESC, 1150);  // leaves the viewer
   script_mouse(30, 20, 0, 1200);
   EXPECT_TRUE(run());

@@ -1,13 +1,16 @@
 // The scripted device: virtual time, queued input, a log of what went out.
+// It is a port of the device policy like the terminal and the page: waits
+// jump the virtual clock to the next scripted event or to their deadline.
 #include "tests/scripted_device.h"
 
 #include <algorithm>
+#include <cstring>
 #include <deque>
 
 #include "platform/console/console_model.h"
 #include "platform/console/device.h"
 #include "platform/console/keys.h"
-#include "platform/device/mouse_latch.h"
+#include "platform/device/port.h"
 
 namespace {
 
@@ -24,25 +27,14 @@ struct TimedMouse {
 int64_t now_ms = 0;
 std::deque<TimedKey> keys;
 std::deque<TimedMouse> mouse_states;
-MouseLatch latch;
+int buttons_down = 0;  // as the last mouse state given to the policy had them
 bool mouse_present = true;
 int adapter = 9;
 bool screen_available = true;
+bool in_screen = false;
+int64_t present_cost_ms = 0, look_cost_ms = 0;
+unsigned char presented[SCREEN_COLS * SCREEN_ROWS * 2];  // the last frame
 ScriptLog log;
-
-// Mouse states that have become true by now reach the latch.
-void take_mouse_states() {
-  while (!mouse_states.empty() && mouse_states.front().at <= now_ms) {
-    TimedMouse m = mouse_states.front();
-    mouse_states.pop_front();
-    int pressed = m.buttons & ~latch.now.buttons, released = latch.now.buttons & ~m.buttons;
-    for (int bit = 0; bit < 3; bit++) {
-      if (pressed & (1 << bit)) mouse_latch_press(latch, bit, m.col, m.row);
-      if (released & (1 << bit)) mouse_latch_release(latch, bit, m.col, m.row);
-    }
-    mouse_latch_move(latch, m.col, m.row);
-  }
-}
 
 int64_t next_event_time() {
   int64_t next = INT64_MAX;
@@ -51,42 +43,23 @@ int64_t next_event_time() {
   return next;
 }
 
-void advance(int64_t ms) {
-  now_ms += ms;
-  take_mouse_states();
-}
-
-// A wheel notch that has come becomes its keys.
-void expand_wheel() {
-  while (!keys.empty() && keys.front().wheel && keys.front().at <= now_ms) {
-    TimedKey notch = keys.front();
-    keys.pop_front();
-    for (int i = 0; i < console.wheel_keys; i++) keys.push_front({notch.at, notch.code});
-  }
-}
-
-// The routines wait without polling the mouse (for a key, in a delay):
-// what the mouse does meanwhile is not kept for a later poll.
-void wait_unpolled(int64_t ms) {
-  if (ms <= 0) return;
-  take_mouse_states();
-  advance(ms);
-  mouse_latch_unpolled(latch);
-}
-
 }  // namespace
 
 // --- the script -----------------------------------------------------------
 
 void script_reset() {
   console_reset();
+  device_policy_reset();
   now_ms = 0;
   keys.clear();
   mouse_states.clear();
-  latch = MouseLatch{};
+  buttons_down = 0;
   mouse_present = true;
   adapter = 9;
   screen_available = true;
+  in_screen = false;
+  present_cost_ms = look_cost_ms = 0;
+  std::memcpy(presented, console.cells, sizeof presented);
   log = ScriptLog{};
 }
 
@@ -122,92 +95,114 @@ void script_set_adapter(int a) {
 void script_set_screen_available(bool available) {
   screen_available = available;
 }
+void script_set_present_cost(int64_t ms) {
+  present_cost_ms = ms;
+}
+void script_set_look_cost(int64_t ms) {
+  look_cost_ms = ms;
+}
 const ScriptLog& script_log() {
   return log;
 }
 int script_keys_left() {
-  return int(keys.size());
+  return int(keys.size()) + device_keys_queued();
 }
 
-// --- the device -------------------------------------------------------------
+// --- the port -------------------------------------------------------------------
 
-void device_present() {}
-
-// As the terminal device waits while nothing can change, this jumps to the
-// next scripted event; while a button is held the program spins, and each
-// pass costs a millisecond.
-bool device_key_waiting() {
-  take_mouse_states();
-  expand_wheel();
-  if (!keys.empty() && keys.front().at <= now_ms) return true;
-  if (mouse_latch_busy(latch)) {
-    advance(1);
-    return !keys.empty() && keys.front().at <= now_ms;
-  }
-  int64_t next = next_event_time();
-  if (next == INT64_MAX) throw ScriptEnded{};
-  advance(next - now_ms);
-  expand_wheel();
-  return !keys.empty() && keys.front().at <= now_ms;
+void port_present() {
+  log.presents++;
+  if (std::memcmp(presented, console.cells, sizeof presented) == 0) return;  // nothing to draw
+  std::memcpy(presented, console.cells, sizeof presented);
+  now_ms += present_cost_ms;
 }
 
-uint16_t device_take_key() {
-  if (keys.empty()) throw ScriptEnded{};
-  if (keys.front().at > now_ms) wait_unpolled(keys.front().at - now_ms);
-  expand_wheel();
-  uint16_t code = keys.front().code;
-  keys.pop_front();
-  return code;
-}
-
-void device_delay(unsigned milliseconds) {
-  log.delays.push_back(milliseconds);
-  wait_unpolled(milliseconds);
-}
-
-int64_t device_milliseconds() {
+int64_t port_now_ms() {
   return now_ms;
 }
 
-void device_mouse_poll(int* col, int* row, int* buttons) {
-  take_mouse_states();
-  log.mouse_polls++;
-  if (!mouse_present) {
-    *col = *row = 1;
-    *buttons = 0;
-    return;
-  }
-  mouse_latch_poll(latch, col, row, buttons);
+// Jumps to the next scripted event or the deadline, whichever comes first.
+// Waiting for input the script will never give ends the script.
+void port_wait(int64_t timeout_ms) {
+  log.waits.push_back(timeout_ms);
+  if (std::memcmp(presented, console.cells, sizeof presented) != 0) log.unshown_waits++;
+  int64_t next = next_event_time();
+  if (timeout_ms < 0 && next == INT64_MAX) throw ScriptEnded{};
+  int64_t until = timeout_ms < 0 ? next : std::min(next, now_ms + timeout_ms);
+  if (until > now_ms) now_ms = until;
 }
 
-bool device_mouse_reset() {
+// Mouse states that have come, as the driver reports them, and the keys
+// that have come, one at a time as the routines take them (a terminal's
+// buffer holds what is typed ahead; the policy's queue is shorter).
+void port_take_input() {
+  now_ms += look_cost_ms;
+  while (!mouse_states.empty() && mouse_states.front().at <= now_ms) {
+    TimedMouse m = mouse_states.front();
+    mouse_states.pop_front();
+    if (mouse_present) {
+      int pressed = m.buttons & ~buttons_down, released = buttons_down & ~m.buttons;
+      for (int bit = 0; bit < 3; bit++) {
+        if (pressed & (1 << bit)) device_input_press(bit, m.col, m.row);
+        if (released & (1 << bit)) device_input_release(bit, m.col, m.row);
+      }
+      device_input_move(m.col, m.row);
+    }
+    buttons_down = m.buttons;
+  }
+  if (device_keys_queued() == 0 && !keys.empty() && keys.front().at <= now_ms) {
+    TimedKey key = keys.front();
+    keys.pop_front();
+    if (key.wheel) {
+      device_input_wheel(key.code == KEY_UP);
+    } else {
+      device_input_key(key.code);
+    }
+  }
+}
+
+// The routines' own tests run them without the full screen as well.
+bool port_input_open() {
+  return true;
+}
+
+void port_delay_begins(unsigned milliseconds) {
+  log.delays.push_back(milliseconds);
+  log.delay_starts.push_back(now_ms);
+}
+
+bool port_mouse_present() {
   return mouse_present;
 }
-int device_adapter() {
-  return adapter;
-}
-void device_bell() {
+
+void port_bell() {
   log.bells++;
 }
 
+bool port_begin_screen() {
+  if (!screen_available) return false;
+  in_screen = log.in_screen = true;
+  return true;
+}
+
+void port_end_screen() {
+  in_screen = log.in_screen = false;
+}
+
+// --- the device's output ------------------------------------------------------
+
+int device_adapter() {
+  return adapter;
+}
+
 void device_plain_write(const char* bytes, std::size_t length) {
-  if (!log.in_screen) log.plain_output.append(bytes, length);
+  if (!in_screen) log.plain_output.append(bytes, length);
 }
 void device_plain_clear() {
-  if (!log.in_screen) log.plain_clears++;
+  if (!in_screen) log.plain_clears++;
 }
 void device_plain_cursor(bool) {}
 
 void device_note(const char* line) {
   log.notes.push_back(line);
-}
-
-bool device_begin_screen() {
-  if (!screen_available) return false;
-  log.in_screen = true;
-  return true;
-}
-
-void device_end_screen() {
-  log.in_screen = false;
 }

@@ -26,14 +26,25 @@ void script_wheel(bool up, int64_t at = -1);
 void script_set_mouse_present(bool present);
 void script_set_adapter(int adapter);
 void script_set_screen_available(bool available);
+// Every frame that changes the screen costs this much virtual time (0 at
+// first): a slow terminal.
+void script_set_present_cost(int64_t ms);
+// Every look at the input comes this much virtual time after the last (0 at
+// first): the routines' own work between two looks.
+void script_set_look_cost(int64_t ms);
 
 // What the program did to the outside.
 struct ScriptLog {
   std::string plain_output;  // bytes of the console's printf
   int plain_clears = 0;      // screen clears written as plain output
   int bells = 0;
-  std::vector<unsigned> delays;  // every delay asked for, in ms
-  int mouse_polls = 0;
+  std::vector<unsigned> delays;       // every delay asked for, in ms
+  std::vector<int64_t> delay_starts;  // and when each was asked for
+  // Every wait, by its limit (-1: none), and how many began with a screen
+  // the last frame did not show.
+  std::vector<int64_t> waits;
+  int unshown_waits = 0;
+  int presents = 0;                // frames asked for (the policy presents before it waits)
   bool in_screen = false;          // between begin and end of the full-screen part
   std::vector<std::string> notes;  // lines for standard error
 };

@@ -256,8 +256,8 @@ TEST_F(Viewer, HoldingTheDownArrowScrollsOneLinePerPassWithItsPause) {
   int pauses = int(std::count(script_log().delays.begin(), script_log().delays.end(), 35u));
   EXPECT_EQ(pauses, steps);
   EXPECT_EQ(int(script_log().delays.size()), steps);
-  EXPECT_GE(steps, 8);  // 360 ms of 35 ms pauses, plus a little for each pass
-  EXPECT_LE(steps, 10);
+  // The first step at the press, then one every 35 ms while it is held.
+  EXPECT_EQ(steps, 11);
   EXPECT_EQ(window_lines(), std::to_string(steps + 1) + "-" + std::to_string(steps + 15));
 }
 

@@ -3,14 +3,10 @@
 // pieces of at most 78 characters, each piece one line of the article. A
 // line whose first byte is 0xED is a separator; separators are counted from
 // the start of the file and article n follows separator n.
-#include <fcntl.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstring>
 
+#include "platform/console/console.h"
 #include "viewer/article.h"
 
 FILE* fquox2 = nullptr;
@@ -131,6 +127,10 @@ std::size_t characters(const unsigned char* from, const unsigned char* to) {
 // line. False, with the end of the data met, when there is no such piece.
 bool find_separator(TextReader& in, std::size_t& column) {
   for (;;) {
+    // A hole in a sparse file is zeros, no line feed and no separator
+    // among them: it is passed over, its characters counted.
+    if (!in.end_met && in.next == in.filled)
+      column = (column + console_skip_hole(in.file) % kPieceLength) % kPieceLength;
     if (in.end_met || (in.next == in.filled && !refill(in))) {
       in.end_met = true;
       return false;
@@ -172,21 +172,7 @@ bool is_separator(const char* ligne) {
 }  // namespace
 
 FILE* open_data_file() {
-  // Non-blocking, so that opening a FIFO does not wait for a writer; the
-  // kind is then told from the descriptor itself, so it cannot change
-  // between the look and the open.
-  int fd = open(DATA_FILE_NAME, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0) return nullptr;
-  struct stat st {};
-  int flags = fcntl(fd, F_GETFL);
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || flags < 0 ||
-      fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
-    close(fd);
-    return nullptr;
-  }
-  FILE* file = fdopen(fd, "r");
-  if (file == nullptr) close(fd);
-  return file;
+  return console_open_file(DATA_FILE_NAME);
 }
 
 void ChargerArticle(int debut, int fin, char article[][ARTICLE_LINE_SIZE], int& nb_ligne_total,
@@ -203,9 +189,8 @@ void ChargerArticle(int debut, int fin, char article[][ARTICLE_LINE_SIZE], int& 
   // The stream reads straight into the block: no buffer of its own stays
   // behind for as long as the viewer keeps it open.
   std::setvbuf(fquox2, nullptr, _IONBF, 0);
-  void* block =
-      mmap(nullptr, kBlockSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (block == MAP_FAILED) {
+  void* block = console_map(kBlockSize);
+  if (block == nullptr) {
     std::fclose(fquox2);
     fquox2 = nullptr;
     return;
@@ -240,5 +225,5 @@ void ChargerArticle(int debut, int fin, char article[][ARTICLE_LINE_SIZE], int& 
     read_piece(in, ligne);
   }
   if (nb_page_total * LINES_PER_PAGE < nb_ligne_total) nb_page_total++;
-  munmap(block, kBlockSize);
+  console_unmap(block, kBlockSize);
 }

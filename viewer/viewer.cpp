@@ -3,8 +3,6 @@
 // by holding the left button on the scroll bar's arrows (79,9) and (79,23).
 // The bottom row shows "line <bottom line> of <lines>" and "page <page of
 // the bottom line> of <pages>".
-#include <sys/mman.h>
-
 #include "platform/console/console.h"
 #include "platform/console/keys.h"
 #include "screens/images.h"
@@ -136,14 +134,13 @@ LineStore line_store_reserve;
 // stack its 36,000 bytes would stay resident in every reader that has read
 // an article once. Where no mapping is to be had, a static store serves.
 char (*map_line_store())[ARTICLE_LINE_SIZE] {
-  void* store =
-      mmap(nullptr, sizeof(LineStore), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (store == MAP_FAILED) return line_store_reserve;
+  void* store = console_map(sizeof(LineStore));
+  if (store == nullptr) return line_store_reserve;
   return static_cast<char(*)[ARTICLE_LINE_SIZE]>(store);
 }
 
 void unmap_line_store(char (*article)[ARTICLE_LINE_SIZE]) {
-  if (article != line_store_reserve) munmap(article, sizeof(LineStore));
+  if (article != line_store_reserve) console_unmap(article, sizeof(LineStore));
 }
 
 }  // namespace

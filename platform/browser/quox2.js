@@ -1,7 +1,7 @@
 // The page around the program: the canvas and its font, keys and mouse
 // turned into PC key codes and screen cells, the data file dropped or
 // chosen, and window.quox2, what the tests read the screen through.
-// The program (createQuox2, from platform/browser/browser_device.cpp and the
+// The program (createQuox2, from platform/browser/browser_port.cpp and the
 // routines) calls Module.quox2Page for everything it needs of the page.
 "use strict";
 (function () {
@@ -78,6 +78,7 @@
   const EVENT_KEY = 1, EVENT_PRESS = 2, EVENT_RELEASE = 3, EVENT_MOVE = 4, EVENT_WHEEL = 5;
   const events = [];
   let wake = null;  // resolves the program's wait
+  let wakeByInput = true;  // whether an input event resolves it
   let waitTimer = 0;
   let idle = false;  // waiting for input with no time limit
   const stats = { frames: 0, firstFrame: 0, menuAt: 0, menuDrawnAt: 0, lastInput: 0, lastFrame: 0, events: 0 };
@@ -87,7 +88,7 @@
     events.push(ev);
     stats.events++;
     stats.lastInput = performance.now();
-    if (wake) wake();
+    if (wake && wakeByInput) wake();
   }
 
   // Scan codes by physical key, the PC keyboard's first set.
@@ -223,9 +224,12 @@
       stats.lastFrame = performance.now();
     },
     nextEvent: () => events.shift(),
-    wait(timeout) {
+    // Input wakes the wait only when the program takes it: before the
+    // screen is up, keys wait in the queue and the banner keeps its pause.
+    wait(timeout, byInput) {
       return new Promise((resolve) => {
-        if (events.length) return resolve();
+        if (byInput && events.length) return resolve();
+        wakeByInput = byInput;
         idle = timeout < 0;
         wake = () => {
           wake = null;
@@ -269,6 +273,21 @@
     return word ? [word] : [];
   }
 
+  // The program's own main, as a shell starts it: its name and the words
+  // of the command line. Its waits yield to the page, so it ends later.
+  function runMain(module, words) {
+    const argv = ["quox2", ...words];
+    const pointers = module._malloc(4 * (argv.length + 1));
+    argv.forEach((word, i) => {
+      const size = module.lengthBytesUTF8(word) + 1;
+      const text = module._malloc(size);
+      module.stringToUTF8(word, text, size);
+      module.setValue(pointers + 4 * i, text, "i32");
+    });
+    module.setValue(pointers + 4 * argv.length, 0, "i32");
+    return module.ccall("main", "number", ["number", "number"], [argv.length, pointers], { async: true });
+  }
+
   let program = null, finished = false, starting = null;
   function start() {
     finished = false;
@@ -283,13 +302,16 @@
     cursor = { col: 1, row: 1, visible: false };
     for (let i = 0; i < COLS * ROWS; i++) paint(i);
     const module = {
-      arguments: args(),
       quox2Page: page,
       print: (text) => console.log(text),
       printErr: (text) => console.warn(text),
+      noInitialRun: true,
       onRuntimeInitialized() {
         if (issue) module.FS.writeFile("/QUOX02.DAT", issue);
         program = module;
+        runMain(module, args()).then((code) => {
+          if (program === module) page.exited(code);
+        });
       },
     };
     program = null;

@@ -5,7 +5,9 @@
 // window's top left cell.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <cstdio>
 
 // --- screen -------------------------------------------------------------
 void gotoxy(int x, int y);
@@ -72,3 +74,19 @@ void console_note(const char* line);
 // turns the wheel into arrow keys when the program takes no mouse reports,
 // so the reader keeps doing so while it takes them. One in the menu.
 void console_wheel_keys(int keys);
+
+// --- the data file and memory ------------------------------------------------
+// `name` opened for reading as a stream, or null when it cannot be opened or
+// is not a regular file (a folder, a FIFO, a device such as /dev/zero: data
+// that may never end). Never waits for a writer.
+FILE* console_open_file(const char* name);
+// At the stream's position in the file (with no buffer of its own), a run
+// of zeros the file system holds as a hole is passed over: how many bytes.
+// 0 when data follows, or where holes are not known.
+uint64_t console_skip_hole(FILE* file);
+// Memory for one use, given back after it; null when there is none to be had.
+void* console_map(std::size_t bytes);
+void console_unmap(void* memory, std::size_t bytes);
+// Whether `path` is a regular file; whether `a` and `b` are the same file.
+bool console_is_file(const char* path);
+bool console_same_file(const char* a, const char* b);

@@ -3,8 +3,9 @@
 set(QUOX2_DECODER_SOURCES ${CMAKE_CURRENT_LIST_DIR}/input_decoder.cpp)
 set(QUOX2_TERMINFO_CHECK_SOURCES ${CMAKE_CURRENT_LIST_DIR}/terminfo_check.cpp)
 set(QUOX2_TERMINAL_SOURCES
-  ${CMAKE_CURRENT_LIST_DIR}/terminal_device.cpp
   ${CMAKE_CURRENT_LIST_DIR}/terminal_info.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/terminal_screen.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/terminal_plain.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/terminal_port.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/terminal_session.cpp
   ${CMAKE_CURRENT_LIST_DIR}/terminal_signals.cpp
   ${CMAKE_CURRENT_LIST_DIR}/terminal_writer.cpp)

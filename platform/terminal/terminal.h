@@ -1,6 +1,7 @@
-// The terminal device's parts, shared between its files: what the terminal
-// is, the screen on the terminal, the signal handling that restores the
-// terminal on every way out, and the one reader of the terminal's input.
+// The terminal port's parts, shared between its files: what the terminal
+// is, the session that owns the terminal's modes and screen, plain output,
+// the signal handling that restores the terminal on every way out, and the
+// port's start.
 #pragma once
 
 #include <cstdio>
@@ -41,7 +42,9 @@ void terminfo_free();
 struct TerminalCaps;
 TerminalCaps caps_from_terminfo(bool utf8, int rows, int cols, bool newline_is_down);
 
-// --- the screen (terminal_screen.cpp) -----------------------------------
+// --- the session (terminal_session.cpp) ---------------------------------
+// The one owner of the terminal's state and phase: plain output, the full
+// screen, or the full screen given back to the shell by Ctrl-Z.
 bool screen_open();   // terminfo, raw input, alternate screen, mouse reporting
 void screen_close();  // back to the normal screen, modes as they were
 // The screen writer alone on a stream, for tools that check what it writes:
@@ -57,9 +60,24 @@ void screen_bell();
 bool screen_asked_for_margins();
 void screen_grant_margins();
 bool screen_is_open();  // full screen, not suspended
+bool screen_up();       // full screen or suspended: not plain output
 // Where the 80 x 25 screen stands in the terminal (0-based offsets).
 int screen_origin_col();
 int screen_origin_row();
+
+// --- plain output (terminal_plain.cpp) ---------------------------------------
+// Plain output's own record: the cursor hidden, the cursor left inside a line.
+void plain_at_exit();       // a line end after output that ended inside a line
+void plain_screen_taken();  // the closing screen starts on a cleared screen
+void plain_screen_given();  // the cursor hidden again for the closing screen
+void plain_stop();          // Ctrl-Z before or after the full screen: the cursor shown
+void plain_continue();      // and hidden again on return
+
+// --- the port (terminal_port.cpp) -------------------------------------------
+// Sets the port up at first use: waits to be in the foreground, looks at the
+// terminal once, takes its signals. Every device and port call makes sure of
+// it; the screen writer on a stream (screen_open_stream) does not.
+void terminal_start();
 
 // --- signals (terminal_signals.cpp) -----------------------------------------
 void signals_install();

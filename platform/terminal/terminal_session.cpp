@@ -1,7 +1,8 @@
-// The screen on the terminal: the full-screen phase's modes (alternate
-// screen, raw input, mouse reports), entered and left on every way in and
-// out, and the frames of the screen writer written to the terminal, each in
-// one write.
+// The terminal session: the one owner of what the terminal is put in and
+// shows. The full-screen phase's modes (alternate screen, raw input, mouse
+// reports), entered and left on every way in and out, and the frames of the
+// screen writer written to the terminal, each in one write. Everyone else
+// asks it.
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
@@ -12,10 +13,31 @@
 
 #include "platform/console/console_model.h"
 #include "platform/terminal/terminal.h"
-#include "platform/terminal/terminal_device.h"
 #include "platform/terminal/terminal_writer.h"
 
 namespace {
+
+// Where the run stands: plain standard output (before and after the menu),
+// the full screen, or the full screen given back to the shell by Ctrl-Z.
+enum class Phase { kPlain, kFullScreen, kSuspended };
+
+struct Session {
+  Phase phase = Phase::kPlain;
+  // Where frames go: a stream standing for the terminal, for tools; else
+  // standard output.
+  FILE* stream = nullptr;
+  // The writer with its record of what the terminal shows, and whether that
+  // record is to be forgotten at the next frame.
+  WriterState writer;
+  bool redraw_all = true;
+  // Whether the terminal said it has left and right margins.
+  bool margins = false;
+};
+
+Session& session() {
+  static Session s;
+  return s;
+}
 
 const char* const kMouseOn = "\x1b[?1000h\x1b[?1002h\x1b[?1006h";
 const char* const kMouseOff = "\x1b[?1006l\x1b[?1002l\x1b[?1000l";
@@ -28,13 +50,9 @@ bool is_xterm() {
   return terminal_info().xterm;
 }
 
-bool screen_up() {
-  return terminal_device().phase != Phase::kPlain;
-}
-
 void emit(const std::string& bytes) {
   if (bytes.empty()) return;
-  if (FILE* stream = terminal_device().stream) {
+  if (FILE* stream = session().stream) {
     std::fwrite(bytes.data(), 1, bytes.size(), stream);
   } else {
     write_all(STDOUT_FILENO, bytes);
@@ -52,7 +70,7 @@ void terminal_size(int* rows, int* cols) {
   struct winsize size;
   *rows = positive(std::getenv("LINES"));
   *cols = positive(std::getenv("COLUMNS"));
-  if (terminal_device().stream == nullptr && ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0) {
+  if (session().stream == nullptr && ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0) {
     if (*rows <= 0) *rows = size.ws_row;
     if (*cols <= 0) *cols = size.ws_col;
   }
@@ -71,7 +89,7 @@ std::string restore_sequence();
 void start_over() {
   int rows, cols;
   terminal_size(&rows, &cols);
-  TerminalDevice& d = terminal_device();
+  Session& d = session();
   TerminalCaps caps = caps_from_terminfo(terminal_info().utf8, rows, cols, newline_is_down());
   caps.margins = d.margins;
   writer_reset(d.writer, caps);
@@ -98,7 +116,7 @@ void set_input_modes() {
 
 // What the terminal's driver does to a line feed written now.
 bool newline_is_down() {
-  if (terminal_device().stream != nullptr) return true;
+  if (session().stream != nullptr) return true;
   struct termios modes;
   if (tcgetattr(STDOUT_FILENO, &modes) != 0) return false;
   return !(modes.c_oflag & OPOST) || !(modes.c_oflag & (ONLCR | ONLRET));
@@ -129,20 +147,19 @@ std::string input_modes_off() {
 // What the fatal-signal handlers write: the input modes off, the attributes
 // off, the cursor shown, the normal screen.
 std::string restore_sequence() {
-  return input_modes_off() + writer_whole_region(terminal_device().writer) +
-         terminal_string("sgr0") + terminal_string("cnorm") + terminal_string("rmcup");
+  return input_modes_off() + writer_whole_region(session().writer) + terminal_string("sgr0") +
+         terminal_string("cnorm") + terminal_string("rmcup");
 }
 
 // Back to the normal screen with the attributes off and the cursor shown.
 std::string leave_sequence() {
-  return writer_leave(terminal_device().writer) + terminal_string("cnorm") +
-         terminal_string("rmcup");
+  return writer_leave(session().writer) + terminal_string("cnorm") + terminal_string("rmcup");
 }
 
 }  // namespace
 
 bool screen_open() {
-  TerminalDevice& d = terminal_device();
+  Session& d = session();
   signals_save_modes();
   d.stream = nullptr;
   if (!terminfo_load(nullptr, STDOUT_FILENO)) return false;
@@ -158,11 +175,11 @@ bool screen_open() {
 }
 
 bool screen_asked_for_margins() {
-  return terminal_device().stream == nullptr && is_xterm();
+  return session().stream == nullptr && is_xterm();
 }
 
 void screen_grant_margins() {
-  TerminalDevice& d = terminal_device();
+  Session& d = session();
   if (d.margins) return;
   d.margins = true;
   d.writer.caps.margins = true;
@@ -171,7 +188,7 @@ void screen_grant_margins() {
 
 bool screen_open_stream(const char* term, FILE* out, FILE* in) {
   (void)in;
-  TerminalDevice& d = terminal_device();
+  Session& d = session();
   d.stream = out;
   if (!terminfo_load(term, fileno(out))) return false;
   start_over();
@@ -181,7 +198,7 @@ bool screen_open_stream(const char* term, FILE* out, FILE* in) {
 }
 
 void screen_close() {
-  TerminalDevice& d = terminal_device();
+  Session& d = session();
   if (!screen_up()) return;
   if (d.stream != nullptr) {
     emit(leave_sequence());
@@ -197,11 +214,15 @@ void screen_close() {
 }
 
 bool screen_is_open() {
-  return terminal_device().phase == Phase::kFullScreen;
+  return session().phase == Phase::kFullScreen;
+}
+
+bool screen_up() {
+  return session().phase != Phase::kPlain;
 }
 
 void screen_present() {
-  TerminalDevice& d = terminal_device();
+  Session& d = session();
   if (!screen_is_open()) return;
   if (!d.redraw_all && writer_is_current(d.writer, console)) return;
   emit(writer_frame(d.writer, console, true));
@@ -219,12 +240,12 @@ void screen_suspend() {
   emit(input_modes_off() + leave_sequence());
   signals_restore_modes();
   signals_set_restore("");
-  terminal_device().phase = Phase::kSuspended;
+  session().phase = Phase::kSuspended;
 }
 
 void screen_resume() {
   if (!screen_up()) return;
-  terminal_device().phase = Phase::kFullScreen;
+  session().phase = Phase::kFullScreen;
   signals_set_restore(restore_sequence());
   set_input_modes();
   start_over();
@@ -239,8 +260,8 @@ void screen_bell() {
 }
 
 int screen_origin_col() {
-  return terminal_device().writer.origin_col;
+  return session().writer.origin_col;
 }
 int screen_origin_row() {
-  return terminal_device().writer.origin_row;
+  return session().writer.origin_row;
 }

@@ -1,0 +1,103 @@
+// Plain output, before and after the full screen: the help text, the
+// missing-file message, the banner and the closing screen, written to
+// standard output as they are, in the user's normal screen and scrollback.
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+
+#include "platform/console/device.h"
+#include "platform/console/glyphs.h"
+#include "platform/terminal/terminal.h"
+
+namespace {
+
+bool cursor_hidden = false;
+bool mid_line = false;  // the last output ended inside a line
+
+std::string plain_text(const char* bytes, std::size_t length) {
+  std::string out;
+  for (std::size_t i = 0; i < length; i++) {
+    unsigned char b = bytes[i];
+    if (b == '\n' || b == '\r' || b == '\b') {
+      out += char(b);
+    } else if (b == 0x07) {
+      continue;  // the console rings the bell itself
+    } else if (b >= 0x20 && b < 0x7F) {
+      out += char(b);
+    } else if (terminal_info().utf8) {
+      utf8_append(out, cp437_unicode[b]);
+    } else {
+      out += '?';
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+// A DOS shell put its prompt on a line of its own after a program's
+// output; a Unix shell starts it where the cursor is. So on a terminal,
+// output that ends inside a line gets one line end before anything else
+// is said, and at exit. A file or a pipe gets the bytes as they are.
+void plain_at_exit() {
+  if (!mid_line) return;
+  mid_line = false;
+  if (isatty(STDOUT_FILENO)) write_all(STDOUT_FILENO, "\n");
+}
+
+void plain_screen_taken() {
+  mid_line = false;
+}
+
+void plain_screen_given() {
+  if (!cursor_hidden) return;
+  write_all(STDOUT_FILENO, terminal_info().hide_cursor);
+  signals_set_restore(terminal_info().show_cursor);
+}
+
+void plain_stop() {
+  if (!screen_up() && cursor_hidden) write_all(STDOUT_FILENO, terminal_info().show_cursor);
+}
+
+void plain_continue() {
+  if (!screen_up() && cursor_hidden) write_all(STDOUT_FILENO, terminal_info().hide_cursor);
+}
+
+// --- the device's plain output ------------------------------------------------
+
+void device_plain_write(const char* bytes, std::size_t length) {
+  terminal_start();
+  if (screen_up() || length == 0) return;
+  std::fflush(stdout);
+  write_all(STDOUT_FILENO, plain_text(bytes, length));
+  mid_line = bytes[length - 1] != '\n';
+}
+
+void device_plain_clear() {
+  terminal_start();
+  if (!screen_up() && terminal_info().usable) {
+    write_all(STDOUT_FILENO, terminal_info().clear_screen_text);
+    mid_line = false;  // the cursor is home
+  }
+}
+
+void device_plain_cursor(bool visible) {
+  terminal_start();
+  if (screen_up() || !terminal_info().usable) return;
+  write_all(STDOUT_FILENO, visible ? terminal_info().show_cursor : terminal_info().hide_cursor);
+  cursor_hidden = !visible;
+  signals_set_restore(cursor_hidden ? terminal_info().show_cursor : "");
+}
+
+void device_note(const char* line) {
+  terminal_start();
+  plain_at_exit();
+  std::fprintf(stderr, "%s\n", line);
+}
+
+int device_adapter() {
+  terminal_start();
+  if (!terminal_info().usable) return -2;
+  return terminal_info().colours >= 8 ? 9 : 7;
+}
