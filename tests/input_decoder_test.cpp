@@ -44,6 +44,7 @@ std::string describe(const InputEvent& ev) {
   if (ev.kind == INPUT_KEY) return hex4(ev.key);
   if (ev.kind == INPUT_MODE_REPORT)
     return "mode " + std::to_string(ev.mode) + " is " + std::to_string(ev.setting);
+  if (ev.kind == INPUT_DEVICE_ATTRIBUTES) return "attributes";
   const char* action = ev.action == MOUSE_PRESS        ? "press"
                        : ev.action == MOUSE_RELEASE    ? "release"
                        : ev.action == MOUSE_WHEEL_UP   ? "wheel-up"
@@ -414,8 +415,8 @@ TEST_F(InputDecoderTest, MouseReportsSgrAndX10) {
   }
 }
 
-// The terminal's answer about a mode is a report, never a key, however it
-// is split; malformed ones are dropped whole.
+// The terminal's answers about a mode and about itself are reports, never
+// keys, however they are split; malformed ones are dropped whole.
 TEST_F(InputDecoderTest, ModeReportsAreNoKeys) {
   const struct {
     std::string bytes;
@@ -430,6 +431,11 @@ TEST_F(InputDecoderTest, ModeReportsAreNoKeys) {
       {"\x1b[69;2$y", {}},                     // not a private mode
       {"\x1b[?69;2y", {}},                     // no $
       {"\x1b\x1b[?69;2$y", {"mode 69 is 2"}},  // after an Esc: no Alt for it
+      // The device attributes that close the questions: xterm's, the Linux
+      // console's, a VT220's.
+      {"\x1b[?1;2c", {"attributes"}},
+      {"\x1b[?6c", {"attributes"}},
+      {"\x1b[?62;1;6;22c", {"attributes"}},
   };
   for (const auto& c : cases) expect_every_split(c.bytes, c.expected);
   expect_every_split("x\x1b[?69;2$yy", {"2D78", "mode 69 is 2", "1579"});
@@ -452,8 +458,7 @@ TEST_F(InputDecoderTest, GarbageIsDroppedWholeAndTheNextKeyDecodes) {
   } cases[] = {
       {"\x1b[99~", {}},
       {"\x1b[200~", {}},
-      {"\x1b[?1;2c", {}},
-      {"\x1b[>0;95;0c", {}},
+      {"\x1b[>0;95;0c", {}},  // the secondary attributes: never asked for
       {"\x1b[1;5X", {}},
       {"\x1b[I", {}},
       {"\x1b[2A", {}},

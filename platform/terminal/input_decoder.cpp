@@ -458,6 +458,11 @@ std::optional<Decoded> decode_sequence(const unsigned char* bytes, std::size_t l
     return decode_sgr_mouse(params.substr(1), final, used);
   if (csi && final == 'y' && params.starts_with('?') && params.ends_with('$'))
     return decode_mode_report(params.substr(1, params.size() - 2), used);
+  if (csi && final == 'c' && params.starts_with('?')) {  // Esc [ ? 1 ; 2 c
+    InputEvent ev{};
+    ev.kind = INPUT_DEVICE_ATTRIBUTES;
+    return Decoded{used, ev, nullptr, 0};
+  }
   return decode_key_sequence(csi, params, final, used);
 }
 

@@ -10,8 +10,10 @@
 #include <vector>
 
 // INPUT_MODE_REPORT: the terminal's answer to a question about one of its
-// modes (DECRPM), never a key.
-enum InputKind { INPUT_NONE, INPUT_KEY, INPUT_MOUSE, INPUT_MODE_REPORT };
+// modes (DECRPM), never a key. INPUT_DEVICE_ATTRIBUTES: its answer to the
+// Primary Device Attributes request, which every terminal answers: asked
+// after other questions, it says that their answers are all in.
+enum InputKind { INPUT_NONE, INPUT_KEY, INPUT_MOUSE, INPUT_MODE_REPORT, INPUT_DEVICE_ATTRIBUTES };
 // A wheel notch comes as its own action, with no button.
 enum MouseAction { MOUSE_PRESS, MOUSE_RELEASE, MOUSE_MOVE, MOUSE_WHEEL_UP, MOUSE_WHEEL_DOWN };
 

@@ -25,12 +25,16 @@ struct TerminalInfo {
 };
 // Looks once, at first use; never writes anything.
 const TerminalInfo& terminal_info();
+// An outside value as a message may quote it: every byte that is not
+// printable ASCII in a visible form (^[, \x9b).
+std::string visible(const char* text);
 // A terminfo number capability, or -1 when the terminal has none.
 int terminal_number(const char* capname);
 // A terminfo string capability, or "" when the terminal has none.
 std::string terminal_string(const char* capname);
 // The terminfo entry for `term` (TERM when null), for the terminal on `fd`,
-// as the one terminal_string reads; freed again by terminfo_free.
+// as the one terminal_string reads; freed again by terminfo_free. On
+// failure errno says why where the system said (0 otherwise).
 bool terminfo_load(const char* term, int fd);
 void terminfo_free();
 
@@ -45,7 +49,9 @@ TerminalCaps caps_from_terminfo(bool utf8, int rows, int cols, bool newline_is_d
 // --- the session (terminal_session.cpp) ---------------------------------
 // The one owner of the terminal's state and phase: plain output, the full
 // screen, or the full screen given back to the shell by Ctrl-Z.
-bool screen_open();   // terminfo, raw input, alternate screen, mouse reporting
+// Terminfo, raw input, alternate screen, mouse reporting; on failure
+// nothing is left changed and `why` says what failed.
+bool screen_open(std::string* why);
 void screen_close();  // back to the normal screen, modes as they were
 // The screen writer alone on a stream, for tools that check what it writes:
 // no terminal modes, no signals, no mouse; the size comes from LINES and COLUMNS.
@@ -99,4 +105,8 @@ void signals_drain_wakeup();
 // The terminal went away: restore what can be, and end.
 [[noreturn]] void terminal_gone();
 
-void write_all(int fd, const std::string& bytes);
+// Whether two descriptors are open on the same terminal.
+bool same_terminal(int a, int b);
+// Every byte, waiting for room as a blocking write would; false, with errno
+// saying why, when they could not all be written.
+bool write_all(int fd, const std::string& bytes);

@@ -6,6 +6,7 @@
 #include <term.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <clocale>
 #include <cstdint>
 #include <cstdio>
@@ -61,6 +62,32 @@ bool has_string(const char* capname) {
   return !terminal_string(capname).empty();
 }
 
+}  // namespace
+
+// TERM comes from outside (an ssh client sets it): quoted in a message, no
+// byte of it may act on the terminal. Controls show as less shows them
+// (^[ for Esc), and bytes past ASCII by their value: one of them may be a
+// control in a UTF-8 terminal.
+std::string visible(const char* text) {
+  std::string out;
+  for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p; p++) {
+    if (*p >= 0x20 && *p < 0x7F) {
+      out += char(*p);
+    } else if (*p < 0x20 || *p == 0x7F) {
+      out += '^';
+      out += char(*p ^ 0x40);
+    } else {
+      const char* digits = "0123456789abcdef";
+      out += "\\x";
+      out += digits[*p >> 4];
+      out += digits[*p & 15];
+    }
+  }
+  return out;
+}
+
+namespace {
+
 TerminalInfo look() {
   TerminalInfo info{};
   std::setlocale(LC_ALL, "");
@@ -78,11 +105,11 @@ TerminalInfo look() {
     int error = 0;
     if (setupterm(term, STDOUT_FILENO, &error) != 0) {
       del_curterm(set_curterm(nullptr));
-      info.why_not = std::string("the terminal type '") + term + "' is unknown to terminfo";
+      info.why_not = "the terminal type '" + visible(term) + "' is unknown to terminfo";
     } else if (tigetflag("hc") > 0 || tigetflag("gn") > 0 || !has_string("cup") ||
                !terminfo_params_safe(terminal_string("cup"), 2)) {
       // (A cup that cannot be formatted safely is as good as none.)
-      info.why_not = std::string("the terminal type '") + term + "' cannot place the cursor";
+      info.why_not = "the terminal type '" + visible(term) + "' cannot place the cursor";
       del_curterm(set_curterm(nullptr));
     }
   }
@@ -162,10 +189,13 @@ void give_back_stack_below(const char* frame) {
 bool terminfo_load(const char* term, int fd) {
   char frame = 0;
   int error = 0;
+  errno = 0;
   int status = setupterm(term, fd, &error);
+  int why = errno;
   give_back_stack_below(&frame);
   if (status != 0) {
     terminfo_free();
+    errno = why;
     return false;
   }
   return true;

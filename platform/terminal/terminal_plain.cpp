@@ -3,7 +3,9 @@
 // standard output as they are, in the user's normal screen and scrollback.
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "platform/console/device.h"
@@ -14,6 +16,7 @@ namespace {
 
 bool cursor_hidden = false;
 bool mid_line = false;  // the last output ended inside a line
+int write_error = 0;    // why standard output took not all it was given
 
 std::string plain_text(const char* bytes, std::size_t length) {
   std::string out;
@@ -34,16 +37,29 @@ std::string plain_text(const char* bytes, std::size_t length) {
   return out;
 }
 
-}  // namespace
-
 // A DOS shell put its prompt on a line of its own after a program's
 // output; a Unix shell starts it where the cursor is. So on a terminal,
 // output that ends inside a line gets one line end before anything else
 // is said, and at exit. A file or a pipe gets the bytes as they are.
-void plain_at_exit() {
-  if (!mid_line) return;
+void end_line() {
+  if (mid_line && isatty(STDOUT_FILENO)) write_all(STDOUT_FILENO, "\n");
   mid_line = false;
-  if (isatty(STDOUT_FILENO)) write_all(STDOUT_FILENO, "\n");
+}
+
+}  // namespace
+
+// Whatever way the run ends, a cursor hidden for the banner is shown again;
+// and output that could not be written is said, with a failing status, as
+// the GNU tools do: a help text lost on a full disk is no success.
+void plain_at_exit() {
+  end_line();
+  if (cursor_hidden && !screen_up() && terminal_info().usable)
+    write_all(STDOUT_FILENO, terminal_info().show_cursor);
+  cursor_hidden = false;
+  if (write_error != 0) {
+    std::fprintf(stderr, "quox2: standard output: %s\n", std::strerror(write_error));
+    _exit(1);
+  }
 }
 
 void plain_screen_taken() {
@@ -70,7 +86,7 @@ void device_plain_write(const char* bytes, std::size_t length) {
   terminal_start();
   if (screen_up() || length == 0) return;
   std::fflush(stdout);
-  write_all(STDOUT_FILENO, plain_text(bytes, length));
+  if (!write_all(STDOUT_FILENO, plain_text(bytes, length)) && write_error == 0) write_error = errno;
   mid_line = bytes[length - 1] != '\n';
 }
 
@@ -92,7 +108,7 @@ void device_plain_cursor(bool visible) {
 
 void device_note(const char* line) {
   terminal_start();
-  plain_at_exit();
+  end_line();
   std::fprintf(stderr, "%s\n", line);
 }
 

@@ -29,8 +29,11 @@ std::string pending;
 int64_t sequence_deadline = -1;
 int64_t drained_at_us = -1;  // when the terminal's input was last read to its end
 // The question about left and right margins, asked on taking the screen:
-// an answer is believed only soon after.
+// an answer is believed only soon after. Until the terminal's answers are
+// all in, they are waited for before the terminal is given back, or the
+// shell would read them as typed.
 int64_t margins_asked_at = -1;
+bool answers_awaited = false;
 
 int64_t now_ms() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started).count();
@@ -83,6 +86,8 @@ void take_event(const InputEvent& ev) {
     if (ev.mode == 69 && has && margins_asked_at >= 0 &&
         now_ms() - margins_asked_at <= kAnswerWithinMs)
       screen_grant_margins();
+  } else if (ev.kind == INPUT_DEVICE_ATTRIBUTES) {
+    answers_awaited = false;
   } else if (ev.kind == INPUT_MOUSE && terminal_info().mouse) {
     if (ev.action == MOUSE_WHEEL_UP || ev.action == MOUSE_WHEEL_DOWN) {
       device_input_wheel(ev.action == MOUSE_WHEEL_UP);
@@ -129,6 +134,19 @@ bool read_terminal() {
   return n < ssize_t(sizeof buffer);
 }
 
+// Reads until the answers asked for on taking the screen are in, for a
+// second at the most (a terminal may answer nothing at all).
+void await_answers() {
+  const int64_t kWaitMs = 1000;
+  while (answers_awaited) {
+    int64_t left = margins_asked_at + kWaitMs - now_ms();
+    struct pollfd fd = {STDIN_FILENO, POLLIN, 0};
+    if (left <= 0 || poll(&fd, 1, int(left)) <= 0) break;
+    read_terminal();
+  }
+  answers_awaited = false;
+}
+
 // `woken`: the handlers' wake-up pipe was seen readable. It is emptied
 // then, or when a flag was set, and otherwise left alone: no system call
 // on the way of every key.
@@ -138,6 +156,7 @@ void service_signals(bool woken = false) {
   bool resized = signals_take_resize();
   if (woken || stop || resumed || resized) signals_drain_wakeup();
   if (stop) {
+    await_answers();
     screen_suspend();
     plain_stop();
     signal(SIGTSTP, SIG_DFL);
@@ -249,16 +268,21 @@ bool port_begin_screen() {
     device_note(why.c_str());
     return false;
   }
-  if (!screen_open()) {
-    device_note("quox2: the terminal could not be set up.");
+  std::string why;
+  if (!screen_open(&why)) {
+    device_note(("quox2: the terminal could not be set up: " + why + ".").c_str());
     return false;
   }
-  if (screen_asked_for_margins()) margins_asked_at = now_ms();
+  if (screen_asked_for_margins()) {
+    margins_asked_at = now_ms();
+    answers_awaited = true;
+  }
   plain_screen_taken();
   return true;
 }
 
 void port_end_screen() {
+  await_answers();
   screen_close();
   pending.clear();
   sequence_deadline = -1;

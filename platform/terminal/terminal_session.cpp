@@ -3,10 +3,12 @@
 // reports), entered and left on every way in and out, and the frames of the
 // screen writer written to the terminal, each in one write. Everyone else
 // asks it.
+#include <fcntl.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -99,9 +101,9 @@ void start_over() {
 
 // Input as the device wants it: bytes as typed, one at a time, no echo,
 // no flow control; Ctrl-C, Ctrl-Z and Ctrl-\ still raise their signals.
-// Output as the screen writer sends it, with no processing at all: a line
-// feed is one step down, and no setting the user left (ocrnl, olcuc,
-// onocr, delays, ...) changes a byte.
+// Output as the screen writer sends it, with no processing at all, on the
+// terminal the frames go to: a line feed is one step down, and no setting
+// the user left (ocrnl, olcuc, onocr, delays, ...) changes a byte.
 void set_input_modes() {
   struct termios modes;
   if (tcgetattr(STDIN_FILENO, &modes) != 0) return;
@@ -112,6 +114,11 @@ void set_input_modes() {
   modes.c_cc[VMIN] = 1;
   modes.c_cc[VTIME] = 0;
   tcsetattr(STDIN_FILENO, TCSADRAIN, &modes);
+  if (same_terminal(STDIN_FILENO, STDOUT_FILENO)) return;
+  struct termios output;
+  if (tcgetattr(STDOUT_FILENO, &output) != 0) return;
+  output.c_oflag &= ~OPOST;
+  tcsetattr(STDOUT_FILENO, TCSADRAIN, &output);
 }
 
 // What the terminal's driver does to a line feed written now.
@@ -158,17 +165,29 @@ std::string leave_sequence() {
 
 }  // namespace
 
-bool screen_open() {
+bool screen_open(std::string* why) {
   Session& d = session();
   signals_save_modes();
   d.stream = nullptr;
-  if (!terminfo_load(nullptr, STDOUT_FILENO)) return false;
+  if (!terminfo_load(nullptr, STDOUT_FILENO)) {
+    // The terminfo reader tries several places and leaves the last one's
+    // error; out of descriptors, every one failed for that reason.
+    int error = errno;
+    int probe = open("/dev/null", O_RDONLY | O_CLOEXEC);
+    if (probe < 0) error = errno;
+    if (probe >= 0) close(probe);
+    *why = "its terminfo entry could not be read again";
+    if (error != 0) *why += std::string(" (") + std::strerror(error) + ")";
+    return false;
+  }
   set_input_modes();
   signals_set_restore(restore_sequence());
   start_over();
   emit(enter_sequence() + input_modes_on());
-  // DECRQM for mode 69: a terminal with margins says so in a moment.
-  if (is_xterm()) emit("\x1b[?69$p");
+  // DECRQM for mode 69: a terminal with margins says so in a moment. The
+  // Primary Device Attributes request after it is answered by every
+  // terminal, last: the answers are all in when its answer is.
+  if (is_xterm()) emit("\x1b[?69$p\x1b[c");
   d.phase = Phase::kFullScreen;
   screen_present();
   return true;

@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -23,8 +24,11 @@ int wakeup_pipe[2] = {-1, -1};
 // handler never reads a string that is being reallocated.
 char restore_bytes[256];
 volatile sig_atomic_t restore_length = 0;
-struct termios saved_modes;
+struct termios saved_modes, saved_output_modes;
 volatile sig_atomic_t modes_saved = 0;
+// Set when standard output is another terminal than standard input's: its
+// output modes are the screen's own, saved and put back apart.
+volatile sig_atomic_t output_modes_saved = 0;
 int saved_flags[2] = {-1, -1};
 
 const int fatal_signals[] = {SIGINT,  SIGTERM, SIGQUIT, SIGHUP, SIGSEGV,
@@ -38,8 +42,9 @@ volatile sig_atomic_t dying_by = 0;  // the signal being died of
 // Every byte, also when the terminal is slow and its file left non-blocking
 // by another program (a write then fails with EAGAIN until there is room):
 // waits for room as a blocking write would, so no part is lost.
+// False, with errno saying why, when the rest could not be written.
 // Async-signal-safe.
-void write_every_byte(int fd, const char* bytes, std::size_t length) {
+bool write_every_byte(int fd, const char* bytes, std::size_t length) {
   std::size_t done = 0;
   while (done < length) {
     ssize_t n = write(fd, bytes + done, length - done);
@@ -51,9 +56,11 @@ void write_every_byte(int fd, const char* bytes, std::size_t length) {
       struct pollfd room = {fd, POLLOUT, 0};
       poll(&room, 1, -1);  // in a handler, the restore's alarm ends it
     } else {
-      return;  // the terminal is gone
+      if (n == 0) errno = EIO;
+      return false;  // the terminal is gone, the disk is full, the file closed
     }
   }
+  return true;
 }
 
 void die_by(int sig) {
@@ -174,12 +181,17 @@ void signals_set_restore(const std::string& bytes) {
 
 void signals_save_modes() {
   if (tcgetattr(STDIN_FILENO, &saved_modes) == 0) modes_saved = 1;
+  output_modes_saved = 0;
+  if (!same_terminal(STDIN_FILENO, STDOUT_FILENO) &&
+      tcgetattr(STDOUT_FILENO, &saved_output_modes) == 0)
+    output_modes_saved = 1;
   saved_flags[0] = fcntl(STDIN_FILENO, F_GETFL);
   saved_flags[1] = fcntl(STDOUT_FILENO, F_GETFL);
 }
 
 void signals_restore_modes() {
   if (modes_saved) tcsetattr(STDIN_FILENO, TCSADRAIN, &saved_modes);
+  if (output_modes_saved) tcsetattr(STDOUT_FILENO, TCSADRAIN, &saved_output_modes);
   if (saved_flags[0] >= 0) fcntl(STDIN_FILENO, F_SETFL, saved_flags[0]);
   if (saved_flags[1] >= 0) fcntl(STDOUT_FILENO, F_SETFL, saved_flags[1]);
 }
@@ -214,6 +226,12 @@ void terminal_gone() {
   _exit(1);
 }
 
-void write_all(int fd, const std::string& bytes) {
-  write_every_byte(fd, bytes.data(), bytes.size());
+bool same_terminal(int a, int b) {
+  struct stat sa, sb;
+  return fstat(a, &sa) == 0 && fstat(b, &sb) == 0 && sa.st_rdev == sb.st_rdev &&
+         sa.st_ino == sb.st_ino && sa.st_dev == sb.st_dev;
+}
+
+bool write_all(int fd, const std::string& bytes) {
+  return write_every_byte(fd, bytes.data(), bytes.size());
 }
