@@ -134,74 +134,67 @@ void clrscr() {
   device_plain_clear();
 }
 
-int cprintf(const char* fmt, ...) {
-  char text[4096];
-  va_list args;
-  va_start(args, fmt);
-  int length = format(text, sizeof text, fmt, args);
-  va_end(args);
+namespace {
+
+// Text at the cursor as conio writes it: cprintf's inside the window in the
+// window's colour, a line feed going down only; standard output's over the
+// whole screen, leaving each cell's colour, a line feed starting the line too.
+void put_text(const char* text, int length, bool in_window) {
+  int left = in_window ? console.win_left : 1;
+  int right = in_window ? console.win_right : SCREEN_COLS;
+  void (*line_feed)() = in_window ? window_line_feed : screen_line_feed;
   for (int i = 0; i < length; i++) {
     unsigned char byte = text[i];
     switch (byte) {
       case '\n':
-        window_line_feed();
+        if (!in_window) console.cursor_x = left;
+        line_feed();
         break;
       case '\r':
-        console.cursor_x = console.win_left;
+        console.cursor_x = left;
         break;
       case 0x08:
-        if (console.cursor_x > console.win_left) console.cursor_x--;
+        if (console.cursor_x > left) console.cursor_x--;
         break;
       case 0x07:
         device_bell();
         break;
       default:
         cell(console.cursor_x, console.cursor_y)[0] = byte;
-        cell(console.cursor_x, console.cursor_y)[1] = console.attribute;
-        if (console.cursor_x < console.win_right) {
+        if (in_window) cell(console.cursor_x, console.cursor_y)[1] = console.attribute;
+        if (console.cursor_x < right) {
           console.cursor_x++;
         } else {
-          console.cursor_x = console.win_left;
-          window_line_feed();
+          console.cursor_x = left;
+          line_feed();
         }
     }
   }
+}
+
+int print(bool in_window, const char* fmt, va_list args) {
+  char text[4096];
+  int length = format(text, sizeof text, fmt, args);
+  put_text(text, length, in_window);
+  if (!in_window) device_plain_write(text, length);
+  return length;
+}
+
+}  // namespace
+
+int cprintf(const char* fmt, ...) {
+  va_list args;
+  va_start(args, fmt);
+  int length = print(true, fmt, args);
+  va_end(args);
   return length;
 }
 
 int stdout_printf(const char* fmt, ...) {
-  char text[4096];
   va_list args;
   va_start(args, fmt);
-  int length = format(text, sizeof text, fmt, args);
+  int length = print(false, fmt, args);
   va_end(args);
-  for (int i = 0; i < length; i++) {
-    unsigned char byte = text[i];
-    switch (byte) {
-      case '\n':
-        console.cursor_x = 1;
-        screen_line_feed();
-        break;
-      case '\r':
-        console.cursor_x = 1;
-        break;
-      case 0x08:
-        if (console.cursor_x > 1) console.cursor_x--;
-        break;
-      case 0x07:
-        device_bell();
-        break;
-      default:
-        cell(console.cursor_x, console.cursor_y)[0] = byte;
-        if (console.cursor_x < SCREEN_COLS) {
-          console.cursor_x++;
-        } else {
-          console.cursor_x = 1;
-          screen_line_feed();
-        }
-    }
-  }
-  device_plain_write(text, length);
   return length;
 }
 
