@@ -1,0 +1,52 @@
+// What a terminal too small for the screen shows instead: the size needed,
+// its own, and how to leave.
+#include "platform/terminal/writer_internal.h"
+
+std::vector<std::string> notice_lines(int cols, int rows) {
+  // A size stays one word: "80 x 25" is never cut.
+  const char kGlue = 1;
+  auto size = [&](int c, int r) {
+    return std::to_string(c) + kGlue + "x" + kGlue + std::to_string(r);
+  };
+  std::string text = "quox2 needs a terminal of at least " + size(SCREEN_COLS, SCREEN_ROWS) +
+                     "; this one is " + size(cols, rows) + ". To leave: Ctrl-C, or Esc then y.";
+  std::vector<std::string> out;
+  std::string line;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    std::size_t end = text.find(' ', at);
+    if (end == std::string::npos) end = text.size();
+    std::string word = text.substr(at, end - at);
+    at = end + 1;
+    if (!line.empty() && int(line.size() + 1 + word.size()) > cols) {
+      out.push_back(line);
+      line.clear();
+    }
+    line += (line.empty() ? "" : " ") + word;
+  }
+  if (!line.empty()) out.push_back(line);
+  for (std::string& l : out)
+    for (char& ch : l)
+      if (ch == kGlue) ch = ' ';
+  return out;
+}
+
+namespace screen_writer {
+
+void draw_notice(Frame& f) {
+  WriterState& w = f.w;
+  const TerminalCaps& c = w.caps;
+  std::vector<std::string> text = notice_lines(c.cols, c.rows);
+  whole_region(f);
+  reset_pen(f);
+  f.out += c.clear;
+  int top = c.rows > int(text.size()) ? (c.rows - int(text.size())) / 2 : 0;
+  for (int i = 0; i < int(text.size()) && top + i < c.rows; i++) {
+    int left = c.cols > int(text[i].size()) ? (c.cols - int(text[i].size())) / 2 : 0;
+    f.out += with(c.cup, top + i, left);
+    f.out += text[i].substr(0, std::size_t(c.cols));
+  }
+  w.row = w.col = -1;
+}
+
+}  // namespace screen_writer
