@@ -2,14 +2,17 @@
 // its own, and how to leave.
 #include "platform/terminal/writer_internal.h"
 
-std::vector<std::string> notice_lines(int cols, int rows) {
-  // A size stays one word: "80 x 25" is never cut.
-  const char kGlue = 1;
-  auto size = [&](int c, int r) {
-    return std::to_string(c) + kGlue + "x" + kGlue + std::to_string(r);
-  };
-  std::string text = "quox2 needs a terminal of at least " + size(SCREEN_COLS, SCREEN_ROWS) +
-                     "; this one is " + size(cols, rows) + ". To leave: Ctrl-C, or Esc then y.";
+namespace {
+
+// A size stays one word: "80 x 25" is never cut.
+const char kGlue = 1;
+
+std::string size_word(int cols, int rows) {
+  return std::to_string(cols) + kGlue + "x" + kGlue + std::to_string(rows);
+}
+
+// The text broken between words into lines of at most `cols`, where it can be.
+std::vector<std::string> wrapped(const std::string& text, int cols) {
   std::vector<std::string> out;
   std::string line;
   std::size_t at = 0;
@@ -29,6 +32,35 @@ std::vector<std::string> notice_lines(int cols, int rows) {
     for (char& ch : l)
       if (ch == kGlue) ch = ' ';
   return out;
+}
+
+bool fits(const std::vector<std::string>& lines, int cols, int rows) {
+  if (int(lines.size()) > rows) return false;
+  for (const std::string& line : lines)
+    if (int(line.size()) > cols) return false;
+  return true;
+}
+
+}  // namespace
+
+std::vector<std::string> notice_lines(int cols, int rows) {
+  // The whole text where it fits; else the first shorter one that does,
+  // each still ending with the way out, the last nothing but it.
+  std::string needed = size_word(SCREEN_COLS, SCREEN_ROWS), own = size_word(cols, rows);
+  const std::string texts[] = {
+      "quox2 needs a terminal of at least " + needed + "; this one is " + own +
+          ". To leave: Ctrl-C, or Esc then y.",
+      "quox2 needs " + needed + "; this one is " + own + ". To leave: Ctrl-C, or Esc then y.",
+      "Needs " + needed + ". To leave: Ctrl-C, or Esc then y.",
+      "To leave: Ctrl-C, or Esc then y.",
+      "To leave: Ctrl-C.",
+      "Ctrl-C",
+  };
+  for (const std::string& text : texts) {
+    std::vector<std::string> lines = wrapped(text, cols);
+    if (fits(lines, cols, rows)) return lines;
+  }
+  return wrapped(texts[std::size(texts) - 1], cols);  // cut where it is drawn
 }
 
 namespace screen_writer {
