@@ -360,6 +360,55 @@ void run_side_by_side(const Setup& setup, const Options& o, int run, Results& r,
   }
 }
 
+// Line steps from the article's top, timed, sized and their CPU counted,
+// recorded under `prefix`; then, where strace is, the system calls of more.
+void record_line_steps(const Setup& setup, const Reader& reader, Driver& d, pid_t pid, int steps,
+                       const std::string& prefix, Results& r) {
+  ProcSample before = sample_process(pid);
+  std::vector<double> bytes, ms;
+  for (const Response& step : line_steps_from_top(reader, d, steps)) {
+    bytes.push_back(double(step.bytes));
+    ms.push_back(step.latency_ms);
+  }
+  ProcSample after = sample_process(pid);
+  r.add(reader.name(), prefix + "_line_bytes", median(bytes));
+  r.add(reader.name(), prefix + "_line_ms", median(ms));
+  r.add(reader.name(), prefix + "_line_p99_ms", percentile(ms, 99));
+  r.add(reader.name(), prefix + "_line_cpu_us",
+        double(after.cpu_ns - before.cpu_ns) / steps / 1000);
+  if (setup.strace.empty()) return;
+  reader.back_to_top(d);
+  SystemCalls calls = count_system_calls(
+      setup.strace, pid, setup.tmp_dir + "/strace-" + reader.name() + ".txt",
+      [&] { line_steps_from_top(reader, d, kExtraSteps); }, kExtraSteps);
+  r.add(reader.name(), prefix + "_line_syscalls", calls.total);
+}
+
+// Each program in terminals without left and right margins: xterm-256color
+// that answers no question, and the Linux console.
+void run_without_margins(const Setup& setup, const Options& o, int run, Results& r) {
+  Quox2Reader quox2(o.quox2, setup.issue_dir, kLongEntry, setup.long_lines);
+  LessReader less(setup.less, setup.less_file, setup.long_lines);
+  const struct {
+    const char* prefix;
+    const char* term;
+    bool answers;
+  } kinds[] = {{"nomargins", "xterm-256color", false}, {"linux", "linux", true}};
+  for (const auto& kind : kinds)
+    for (const Reader* inner :
+         {static_cast<const Reader*>(&quox2), static_cast<const Reader*>(&less)}) {
+      log("run " + std::to_string(run) + ": " + inner->name() + ", TERM=" + kind.term +
+          (kind.answers ? "" : ", no answers"));
+      OtherTerminalReader reader(*inner, kind.term, kind.answers);
+      Terminal s;
+      Driver d(s, std::chrono::milliseconds(o.quiet_ms));
+      s.start(reader.options());
+      reader.start_up(d);
+      reader.open_article(d);
+      record_line_steps(setup, reader, d, s.pid(), o.line_steps, kind.prefix, r);
+    }
+}
+
 // Each program inside tmux in the pseudo-terminal: what tmux sends on.
 void run_tmux(const Setup& setup, const Options& o, int run, Results& r) {
   Quox2Reader quox2(o.quox2, setup.issue_dir, kLongEntry, setup.long_lines);
@@ -374,13 +423,13 @@ void run_tmux(const Setup& setup, const Options& o, int run, Results& r) {
     s.start(reader.options());
     reader.start_up(d);
     reader.open_article(d);
-    std::vector<double> bytes, ms;
-    for (const Response& step : line_steps_from_top(reader, d, kExtraSteps)) {
-      bytes.push_back(double(step.bytes));
-      ms.push_back(step.latency_ms);
-    }
-    r.add(inner->name(), "tmux_line_bytes", median(bytes));
-    r.add(inner->name(), "tmux_line_ms", median(ms));
+    pid_t server = reader.server_pid();
+    ProcSample server_before = sample_process(server);
+    // The program's own figures; what tmux spends on the steps beside them.
+    record_line_steps(setup, reader, d, reader.pane_pid(), kExtraSteps, "tmux", r);
+    r.add(inner->name(), "tmux_server_cpu_us",
+          double(sample_process(server).cpu_ns - server_before.cpu_ns) /
+              (setup.strace.empty() ? kExtraSteps : 2 * kExtraSteps) / 1000);
   }
 }
 
@@ -536,6 +585,7 @@ int run(int argc, char** argv) {
   try {
     for (int run = 1; run <= o.runs; ++run) {
       run_side_by_side(setup, o, run, results, notes);
+      run_without_margins(setup, o, run, results);
       if (!setup.tmux.empty()) run_tmux(setup, o, run, results);
       if (o.opening) run_opening(setup, o, run, results);
       if (o.crowd) run_crowd(setup, o, run, results);

@@ -34,7 +34,9 @@ double ms_since(Clock::time_point from, Clock::time_point to) {
 
 int Quox2Reader::highlighted_row(const Terminal& s) {
   for (int row = kListTop; row <= kListBottom; ++row)
-    if (s.screen().looks_ansi(s.cell(5, row).fg) == 15) return row;
+    if (int fg = s.screen().looks_ansi(s.cell(5, row).fg);
+        fg == 15 || (fg == 7 && s.cell(5, row).bold))  // bright as bold on eight colours
+      return row;
   return 0;
 }
 
@@ -158,7 +160,7 @@ bool Quox2Reader::shows_after_page_steps(const Terminal& s, int steps) const {
 // --- inside tmux ----------------------------------------------------------------
 
 TmuxReader::TmuxReader(std::string tmux, std::string socket, const Reader& inner)
-    : tmux_(std::move(tmux)), socket_(std::move(socket)), inner_(inner) {}
+    : WrappedReader(inner), tmux_(std::move(tmux)), socket_(std::move(socket)) {}
 
 TmuxReader::~TmuxReader() {
   // The client's end leaves the session running on the server: it goes too.
@@ -206,6 +208,26 @@ StartOptions TmuxReader::options() const {
             "25",
             command};
   return o;
+}
+
+pid_t TmuxReader::asked(const std::string& format) const {
+  std::string command =
+      "'" + tmux_ + "' -L '" + socket_ + "' display-message -p '" + format + "' 2>/dev/null";
+  long pid = -1;
+  if (FILE* p = popen(command.c_str(), "r")) {
+    if (std::fscanf(p, "%ld", &pid) != 1) pid = -1;
+    pclose(p);
+  }
+  if (pid <= 0) throw std::runtime_error("tmux did not say " + format);
+  return pid_t(pid);
+}
+
+pid_t TmuxReader::pane_pid() const {
+  return asked("#{pane_pid}");
+}
+
+pid_t TmuxReader::server_pid() const {
+  return asked("#{pid}");
 }
 
 StartFigures TmuxReader::start_up(Driver& d) const {

@@ -4,7 +4,10 @@
 // is never counted.
 #pragma once
 
+#include <sys/types.h>
+
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bench/driver.h"
@@ -80,20 +83,15 @@ class Quox2Reader : public Reader {
   std::vector<std::string> lines_;
 };
 
-// Another reader run inside a tmux session, itself in the pseudo-terminal:
-// the emulator sees what tmux sends on its outer side. The server, on a
-// socket of its own, is configured from nothing (-f /dev/null) with the
-// settings below and killed when the reader goes.
-class TmuxReader : public Reader {
+// Another reader in other surroundings: all it does is the inner one's,
+// but for what a subclass changes.
+class WrappedReader : public Reader {
  public:
-  TmuxReader(std::string tmux, std::string socket, const Reader& inner);
-  ~TmuxReader() override;
-  TmuxReader(const TmuxReader&) = delete;
-  TmuxReader& operator=(const TmuxReader&) = delete;
+  explicit WrappedReader(const Reader& inner) : inner_(inner) {}
   std::string name() const override { return inner_.name(); }
-  StartOptions options() const override;
+  StartOptions options() const override { return inner_.options(); }
   bool ready(const Terminal& s) const override { return inner_.ready(s); }
-  StartFigures start_up(Driver& d) const override;
+  StartFigures start_up(Driver& d) const override { return inner_.start_up(d); }
   void open_article(Driver& d) const override { inner_.open_article(d); }
   std::string open_keys(Driver& d) const override { return inner_.open_keys(d); }
   void back_to_top(Driver& d) const override { inner_.back_to_top(d); }
@@ -105,9 +103,47 @@ class TmuxReader : public Reader {
     return inner_.shows_after_page_steps(s, steps);
   }
 
- private:
-  std::string tmux_, socket_;
+ protected:
   const Reader& inner_;
+};
+
+// Another reader run inside a tmux session, itself in the pseudo-terminal:
+// the emulator sees what tmux sends on its outer side. The server, on a
+// socket of its own, is configured from nothing (-f /dev/null) with the
+// settings below and killed when the reader goes.
+class TmuxReader : public WrappedReader {
+ public:
+  TmuxReader(std::string tmux, std::string socket, const Reader& inner);
+  ~TmuxReader() override;
+  TmuxReader(const TmuxReader&) = delete;
+  TmuxReader& operator=(const TmuxReader&) = delete;
+  StartOptions options() const override;
+  StartFigures start_up(Driver& d) const override;
+  // The program in tmux's window, and the server; once started.
+  pid_t pane_pid() const;
+  pid_t server_pid() const;
+
+ private:
+  pid_t asked(const std::string& format) const;
+  std::string tmux_, socket_;
+};
+
+// Another reader in a terminal of another kind: another TERM, and a
+// terminal that answers no question (DECRQM for the margins) or answers.
+class OtherTerminalReader : public WrappedReader {
+ public:
+  OtherTerminalReader(const Reader& inner, std::string term, bool answers)
+      : WrappedReader(inner), term_(std::move(term)), answers_(answers) {}
+  StartOptions options() const override {
+    StartOptions o = inner_.options();
+    o.env["TERM"] = term_;
+    o.answers = answers_;
+    return o;
+  }
+
+ private:
+  std::string term_;
+  bool answers_;
 };
 
 // less on a text file of `lines`, in the 24 rows above its prompt.

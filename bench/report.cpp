@@ -85,6 +85,8 @@ std::vector<Row> rows(const Results& r, int readers, int memory_readers, double 
   Spread per_mb_small = r.get("quox2", "open_ms_per_mb_small");
   std::string crowd = std::to_string(readers) + " readers";
   std::string big = number(big_mb, 0) + " MB";
+  const std::string nm = "no margins (xterm-256color, DECRQM unanswered): ",
+                    lx = "no margins (TERM=linux): ";
   return {
       {"line step latency, median (ms)", "line_median_ms", 3, "≤ 1.0 × less", times(1.0)},
       {"line step latency, p99 (ms)", "line_p99_ms", 3, "≤ 1.0 × less", times(1.0)},
@@ -98,6 +100,20 @@ std::vector<Row> rows(const Results& r, int readers, int memory_readers, double 
       {"inside tmux: bytes tmux sends on per line step", "tmux_line_bytes", 0, "≤ 300",
        at_most(300)},
       {"inside tmux: line step latency, median (ms)", "tmux_line_ms", 3, "—", none},
+      {"inside tmux: line step latency, p99 (ms)", "tmux_line_p99_ms", 3, "—", none},
+      {"inside tmux: CPU per line step, the program (µs)", "tmux_line_cpu_us", 1, "—", none},
+      {"inside tmux: CPU per line step, the tmux server (µs)", "tmux_server_cpu_us", 1, "—", none},
+      {"inside tmux: system calls per line step, the program", "tmux_line_syscalls", 2, "—", none},
+      {nm + "line step latency, median (ms)", "nomargins_line_ms", 3, "≤ 1.0 × less", times(1.0)},
+      {nm + "line step latency, p99 (ms)", "nomargins_line_p99_ms", 3, "—", none},
+      {nm + "bytes per line step", "nomargins_line_bytes", 0, "≤ 200", at_most(200)},
+      {nm + "CPU per line step (µs)", "nomargins_line_cpu_us", 1, "≤ 1.0 × less", times(1.0)},
+      {nm + "system calls per line step", "nomargins_line_syscalls", 2, "≤ 3", at_most(3)},
+      {lx + "line step latency, median (ms)", "linux_line_ms", 3, "≤ 1.0 × less", times(1.0)},
+      {lx + "line step latency, p99 (ms)", "linux_line_p99_ms", 3, "—", none},
+      {lx + "bytes per line step", "linux_line_bytes", 0, "—", none},
+      {lx + "CPU per line step (µs)", "linux_line_cpu_us", 1, "≤ 1.0 × less", times(1.0)},
+      {lx + "system calls per line step", "linux_line_syscalls", 2, "≤ 3", at_most(3)},
       {"menu: bytes per highlight move (Down, entry 0 → 1)", "menu_move_bytes", 0, "≤ 110",
        at_most(110)},
       {"menu: Tab, key → the list back after the 25 frames of the reveal (ms)", "reveal_ms", 1,

@@ -439,9 +439,9 @@ TEST(Notice, BreaksBetweenWordsAtEveryWidth) {
        {"quox2 needs a terminal of at", "least 80 x 25; this one is",
         "30 x 10. To leave: Ctrl-C, or", "Esc then y."}},
       {20,
-       5,
+       6,
        {"quox2 needs a", "terminal of at least", "80 x 25; this one is",
-        "20 x 5. To leave:", "Ctrl-C, or Esc then", "y."}},
+        "20 x 6. To leave:", "Ctrl-C, or Esc then", "y."}},
   };
   for (const auto& c : cases) {
     std::vector<std::string> lines = notice_lines(c.cols, c.rows);
@@ -464,6 +464,39 @@ TEST(Notice, BreaksBetweenWordsAtEveryWidth) {
       EXPECT_NE(line.substr(0, 2), "x ") << "a size cut: " << line;
     }
   }
+}
+
+// Where the whole text does not fit, a shorter one does, down to the way
+// out alone: the rows never end before it.
+TEST(Notice, AlwaysEndsWithTheWayOut) {
+  const struct {
+    int cols, rows;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {20,
+       5,
+       {"quox2 needs 80 x 25;", "this one is 20 x 5.", "To leave: Ctrl-C, or", "Esc then y."}},
+      {20, 3, {"Needs 80 x 25. To", "leave: Ctrl-C, or", "Esc then y."}},
+      {20, 2, {"To leave: Ctrl-C, or", "Esc then y."}},
+      {20, 1, {"To leave: Ctrl-C."}},
+      {10, 2, {"To leave:", "Ctrl-C."}},
+      {6, 1, {"Ctrl-C"}},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(notice_lines(c.cols, c.rows), c.lines) << c.cols << " x " << c.rows;
+  for (int cols = 6; cols <= 79; cols++)
+    for (int rows = 1; rows <= 24; rows++) {
+      std::vector<std::string> lines = notice_lines(cols, rows);
+      ASSERT_FALSE(lines.empty());
+      EXPECT_LE(int(lines.size()), rows) << cols << " x " << rows;
+      std::string joined;
+      for (const std::string& line : lines) {
+        EXPECT_LE(int(line.size()), cols) << cols << " x " << rows << ": " << line;
+        joined += (joined.empty() ? "" : " ") + line;
+      }
+      EXPECT_NE(joined.find("Ctrl-C"), std::string::npos)
+          << cols << " x " << rows << ": " << joined;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(On, Writer, ::testing::ValuesIn(kTerminals),

@@ -197,7 +197,13 @@ INSTANTIATE_TEST_SUITE_P(
                   30,
                   25,
                   {"quox2 needs a terminal of at", "least 80 x 25; this one is",
-                   "30 x 25. To leave: Ctrl-C, or", "Esc then y."}}),
+                   "30 x 25. To leave: Ctrl-C, or", "Esc then y."}},
+        SmallCase{
+            "20x5",
+            20,
+            5,
+            {"quox2 needs 80 x 25;", "this one is 20 x 5.", "To leave: Ctrl-C, or", "Esc then y."}},
+        SmallCase{"20x2", 20, 2, {"To leave: Ctrl-C, or", "Esc then y."}}),
     CaseName());
 
 // ---------------------------------------------------------------------------

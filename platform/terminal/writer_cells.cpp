@@ -1,0 +1,223 @@
+// The cell passes: which cells differ from what the terminal shows, and
+// drawing them one pen at a time, each with the shortest cursor move, runs
+// of one rendition written straight on and runs of blanks erased.
+#include "platform/terminal/writer_internal.h"
+
+namespace screen_writer {
+namespace {
+
+// Model cell `at` looks as the terminal's cell `shown_at` does: the same
+// glyph in the same colours, or blank on the same background.
+bool looks_shown(const WriterState& w, const ConsoleModel& m, int at, int shown_at) {
+  if (!w.known[shown_at]) return false;
+  unsigned char shown_ch = w.shown[2 * shown_at], shown_attr = w.shown[2 * shown_at + 1];
+  unsigned char ch = m.cells[2 * at], attr = m.cells[2 * at + 1];
+  if (shown_ch == ch && shown_attr == attr) return true;
+  return w.spaces[ch] && w.spaces[shown_ch] && same_blank(w.pens[attr], w.pens[shown_attr]);
+}
+
+}  // namespace
+
+bool needs_drawing(const WriterState& w, const ConsoleModel& m, int at) {
+  return !looks_shown(w, m, at, at);
+}
+
+int cells_to_draw(const WriterState& w, const ConsoleModel& m) {
+  int count = 0;
+  for (int at = 0; at < SCREEN_COLS * SCREEN_ROWS; at++) count += needs_drawing(w, m, at);
+  return count;
+}
+
+// The terminal's cell `at` now shows this.
+void record(WriterState& w, int at, unsigned char ch, unsigned char attr) {
+  w.known[at] = true;
+  w.shown[2 * at] = ch;
+  w.shown[2 * at + 1] = attr;
+}
+
+namespace {
+
+// Whether cell `at`, to be drawn, is drawn with `pen`: a glyph in its own
+// colours; a blank in its own too where glyphs of those are to be drawn
+// (it then goes with them, between the words of a line), else on its
+// background with whatever pen has that.
+bool drawn_with(const WriterState& w, const ConsoleModel& m, int at, const Pen& pen,
+                const bool* glyph_attrs) {
+  unsigned char attr = m.cells[2 * at + 1];
+  const Pen& own = w.pens[attr];
+  if (!w.spaces[m.cells[2 * at]] || glyph_attrs[attr]) return same_colours(own, pen);
+  return same_blank(own, pen);
+}
+
+// How many blanks from cell `at` (column x, a blank itself) on are still to
+// draw and look as they would with `pen`, up to `most`, within last_x and
+// one side of a margin: a run that an erase could do.
+int blank_run(const WriterState& w, const ConsoleModel& m, const bool* todo, int at, int x,
+              int last_x, const Pen& pen, int most) {
+  int col = w.origin_col + x, run = 1;
+  while (run < most && x + run <= last_x && todo[at + run] && w.spaces[m.cells[2 * (at + run)]] &&
+         same_blank(w.pens[m.cells[2 * (at + run) + 1]], pen) &&
+         same_column_zone(w, col, col + run))
+    run++;
+  return run;
+}
+
+// Draws the cells of row y that differ from what the terminal shows and
+// are drawn with `pen`, marking them done in `todo`.
+void draw_row(Frame& f, const ConsoleModel& m, int y, int first_x, int end_x, const Pen& pen,
+              bool* todo, const bool* glyph_attrs) {
+  WriterState& w = f.w;
+  const TerminalCaps& c = w.caps;
+  int row = w.origin_row + y;
+  // The bottom right corner of a terminal that scrolls when it is written
+  // without the wrap glitch stays as it is.
+  int last_x = SCREEN_COLS - 1;
+  if (c.am && !c.xenl && !w.wrap_off && row == c.rows - 1 && w.origin_col + last_x == c.cols - 1)
+    last_x--;
+  if (end_x - 1 < last_x) last_x = end_x - 1;
+  for (int x = first_x; x <= last_x; x++) {
+    int at = index_of(x, y);
+    if (!todo[at] || !drawn_with(w, m, at, pen, glyph_attrs)) continue;
+    unsigned char ch = m.cells[2 * at], attr = m.cells[2 * at + 1];
+    // A blank takes the pen the terminal has, where that looks the same.
+    Pen want =
+        w.spaces[ch] && w.pen.known && same_blank(w.pen, w.pens[attr]) ? w.pen : w.pens[attr];
+    // A run of blanks on one background is erased rather than written,
+    // where the terminal erases in the current background.
+    bool erases = c.bce && !c.ech.empty();
+    int col = w.origin_col + x;
+    int run = erases && w.spaces[ch] ? blank_run(w, m, todo, at, x, last_x, want, SCREEN_COLS) : 1;
+    // Unchanged cells just before this one are written again when that is
+    // shorter than moving over them.
+    if (w.row == row && w.col >= w.origin_col && w.col < col && w.pen.known &&
+        same_column_zone(w, w.col, col)) {
+      int from = w.col - w.origin_col;
+      std::string again;
+      bool fits = true;
+      for (int gx = from; gx < x && fits; gx++) {
+        int g = index_of(gx, y);
+        unsigned char gch = m.cells[2 * g];
+        const Glyph& glyph = w.glyphs[gch];
+        const Pen& p = w.pens[m.cells[2 * g + 1]];
+        fits = !todo[g] && int(glyph.acs) == w.pen.acs &&
+               (w.spaces[gch] ? same_blank(p, w.pen) : same_colours(p, w.pen));
+        again.append(glyph.bytes, std::size_t(glyph.length));
+      }
+      if (fits && int(again.size()) <= move_bytes(w, row, col).length) {
+        f.out += again;
+        w.col = col;
+      }
+    }
+    if (run > 4) {
+      set_pen(f, want, w.pen.acs == 1);
+      move_to(f, row, col);
+      f.out += with(c.ech, run);
+      for (int i = 0; i < run; i++) {
+        record(w, at + i, m.cells[2 * (at + i)], m.cells[2 * (at + i) + 1]);
+        todo[at + i] = false;
+      }
+      x += run - 1;
+      continue;
+    }
+    const Glyph& g = w.glyphs[ch];
+    move_to(f, row, col);
+    set_pen(f, want, g.acs);
+    put_glyph(f, g);
+    record(w, at, ch, attr);
+    todo[at] = false;
+    // The cells that follow in the same rendition are written straight on,
+    // as most of a new line is; blanks that an erase may do better, or
+    // anything else, go the long way.
+    while (x < last_x && w.row == row && w.col == col + 1) {
+      int next = at + 1;
+      unsigned char nch = m.cells[2 * next], nattr = m.cells[2 * next + 1];
+      const Glyph& ng = w.glyphs[nch];
+      bool blank = w.spaces[nch];
+      // A run of more than four blanks may be erased instead.
+      bool erase = blank && erases && blank_run(w, m, todo, next, x + 1, last_x, w.pen, 5) > 4;
+      if (!todo[next] || erase || int(ng.acs) != w.pen.acs ||
+          !(blank ? same_blank(w.pens[nattr], w.pen) && !glyph_attrs[nattr]
+                  : same_colours(w.pens[nattr], w.pen)))
+        break;
+      put_glyph(f, ng);
+      record(w, next, nch, nattr);
+      todo[next] = false;
+      x++, at++, col++;
+    }
+  }
+}
+
+}  // namespace
+
+// Draws every cell that differs, one pen at a time (the one the terminal
+// has first, then each in the order it first appears), so that a frame
+// changes colours a few times instead of at every change of cell.
+void draw_changes(Frame& f, const ConsoleModel& m) {
+  WriterState& w = f.w;
+  bool todo[SCREEN_COLS * SCREEN_ROWS];
+  // Where the cells still to draw lie in each row: [first, end), empty when
+  // first == end. A line step leaves a few cells in a few rows.
+  int first[SCREEN_ROWS], end[SCREEN_ROWS];
+  int left = 0;
+  for (int y = 0; y < SCREEN_ROWS; y++) {
+    int start = index_of(0, y);
+    first[y] = end[y] = 0;
+    // Most rows are as the terminal shows them: two searches tell.
+    if (std::memchr(&w.known[start], false, SCREEN_COLS) == nullptr &&
+        std::memcmp(&w.shown[2 * start], &m.cells[2 * start], 2 * SCREEN_COLS) == 0)
+      continue;
+    first[y] = SCREEN_COLS;
+    for (int x = 0; x < SCREEN_COLS; x++) {
+      int at = start + x;
+      todo[at] = needs_drawing(w, m, at);
+      if (!todo[at]) {
+        // A blank that looks as the model's is taken as the model's, so
+        // that the next frame finds the row equal at once.
+        record(w, at, m.cells[2 * at], m.cells[2 * at + 1]);
+        continue;
+      }
+      if (x < first[y]) first[y] = x;
+      end[y] = x + 1;
+      left++;
+    }
+    if (first[y] > end[y]) first[y] = end[y];
+  }
+  while (left > 0) {
+    // The attributes of glyphs still to draw, and the pen of this pass.
+    bool glyph_attrs[256] = {};
+    for (int y = 0; y < SCREEN_ROWS; y++)
+      for (int at = index_of(first[y], y); at < index_of(end[y], y); at++)
+        if (todo[at] && !w.spaces[m.cells[2 * at]]) glyph_attrs[m.cells[2 * at + 1]] = true;
+    Pen pen;
+    bool found = false;
+    for (int y = 0; y < SCREEN_ROWS && !found && w.pen.known; y++)
+      for (int at = index_of(first[y], y); !found && at < index_of(end[y], y); at++)
+        found = todo[at] && drawn_with(w, m, at, w.pen, glyph_attrs);
+    if (found) {
+      pen = w.pen;
+    } else {
+      for (int y = 0; y < SCREEN_ROWS && !found; y++)
+        for (int at = index_of(first[y], y); !found && at < index_of(end[y], y); at++)
+          if (todo[at]) pen = w.pens[m.cells[2 * at + 1]], found = true;
+    }
+    int still = 0;
+    for (int y = 0; y < SCREEN_ROWS; y++) {
+      if (first[y] == end[y]) continue;
+      draw_row(f, m, y, first[y], end[y], pen, todo, glyph_attrs);
+      int start = index_of(0, y), from = end[y], to = first[y];
+      for (int x = first[y]; x < end[y]; x++) {
+        if (!todo[start + x]) continue;
+        if (x < from) from = x;
+        to = x + 1;
+        still++;
+      }
+      first[y] = from < to ? from : 0;
+      end[y] = from < to ? to : 0;
+    }
+    // A cell no pen can draw (the corner that must stay) ends the frame.
+    if (still == left) break;
+    left = still;
+  }
+}
+
+}  // namespace screen_writer
