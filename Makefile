@@ -5,7 +5,7 @@ JOBS ?= $(shell nproc)
 PREFIX ?= /usr/local
 override PREFIX := $(abspath $(PREFIX))
 
-.PHONY: all build run test test-asan issue clean install uninstall bench fuzz fuzz-clean \
+.PHONY: all build run test test-asan issue clean install uninstall bench fuzz fuzz-long fuzzers fuzz-clean \
   web test-web bench-web web-test-prerequisites
 
 all: build
@@ -93,10 +93,18 @@ bench: $(BUILD)/configured.stamp
 # Fuzzing with clang's libFuzzer (fuzz/README.md): builds the targets in
 # build-fuzz, then runs each for FUZZ_SECONDS (0: replays the seed corpora).
 FUZZ_SECONDS ?= 60
-fuzz:
+fuzz: fuzzers
+	fuzz/run.sh build-fuzz $(FUZZ_SECONDS)
+
+# A long run of every target on all cores (FUZZ_WORKERS for fewer), HOURS
+# shared between them; each target's run is recorded in fuzz/README.md.
+fuzz-long: fuzzers
+	@test -n "$(HOURS)" || { echo "make fuzz-long needs HOURS, e.g. make fuzz-long HOURS=8" >&2; exit 2; }
+	fuzz/long.sh build-fuzz "$(HOURS)"
+
+fuzzers:
 	CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUOX2_FUZZ=ON
 	cmake --build build-fuzz -j $(JOBS) --target fuzzers
-	fuzz/run.sh build-fuzz $(FUZZ_SECONDS)
 
 fuzz-clean:
 	rm -rf build-fuzz
