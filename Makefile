@@ -2,101 +2,163 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 # Where `make install` puts the program; the reader is built knowing it.
+# A space in it is kept (make's own path functions would split it there);
+# a character the shell or make would take for its own is refused.
 PREFIX ?= /usr/local
-override PREFIX := $(abspath $(PREFIX))
+ifeq ($(strip $(value PREFIX)),)
+$(error PREFIX is empty: give the folder to install under, e.g. PREFIX=/usr/local)
+endif
+ifneq ($(strip $(foreach c,' " \ ` $$,$(findstring $(c),$(value PREFIX)))),)
+$(error PREFIX '$(value PREFIX)' holds a quote, a backslash, a backquote or a $$: choose a folder without them)
+endif
+override PREFIX := $(shell realpath -m -- '$(PREFIX)')
 
-.PHONY: all build run test test-asan issue clean install uninstall bench fuzz fuzz-clean \
-  web test-web bench-web web-test-prerequisites
+# The compiler asked for (CXX in the environment or on the command line), as
+# a full path; empty when make's default stands.
+ASKED_CXX := $(if $(filter environment command line,$(origin CXX)),$(shell command -v '$(CXX)'))
+
+.PHONY: all build run test test-asan issue clean install uninstall bench fuzz fuzz-long fuzzers fuzz-clean \
+  format web test-web bench-web web-test-prerequisites FORCE
 
 all: build
 
+# $(call compiler_of,DIR): a build folder configured with another compiler
+# than CXX asks for is configured again, from scratch, and make says so;
+# CMake itself never changes the compiler of a folder once configured.
+define compiler_of
+@if [ -n "$(ASKED_CXX)" ] && [ -f "$(1)/CMakeCache.txt" ]; then \
+  was=$$(sed -n 's/^CMAKE_CXX_COMPILER:[A-Z]*=//p' "$(1)/CMakeCache.txt"); \
+  if [ "$$(realpath -m -- "$$was")" != "$$(realpath -m -- "$(ASKED_CXX)")" ]; then \
+    echo "$(1) was configured with $$was; CXX=$(CXX) asks for $(ASKED_CXX): configuring $(1) again"; \
+    rm -rf "$(1)/CMakeCache.txt" "$(1)/CMakeFiles" "$(1)/configured.stamp"; \
+  fi; \
+fi
+endef
+
 # The stamp is written only once CMake has configured and generated the build
 # folder: after a configure that failed (a missing package), the next make
-# configures again, from a fresh cache.
-$(BUILD)/configured.stamp:
+# configures again, from a fresh cache. Every target that builds in $(BUILD)
+# first looks at the compiler.
+$(BUILD)/configured.stamp: FORCE
+	$(call compiler_of,$(BUILD))
+	@test -f "$@" || $(MAKE) --no-print-directory configure-build
+
+.PHONY: configure-build
+configure-build:
 	@command -v cmake >/dev/null || { echo "cmake not found: apt-get install cmake" >&2; exit 1; }
-	rm -f $(BUILD)/CMakeCache.txt
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_INSTALL_PREFIX="$(PREFIX)"
-	touch $@
+	rm -f "$(BUILD)/CMakeCache.txt"
+	cmake -S . -B "$(BUILD)" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_INSTALL_PREFIX="$(PREFIX)"
+	touch "$(BUILD)/configured.stamp"
+
+FORCE:
 
 # The reader, its picture maker and make_issue; no test program.
 build: $(BUILD)/configured.stamp
-	cmake --build $(BUILD) -j $(JOBS)
+	cmake --build "$(BUILD)" -j $(JOBS)
 
 # Reads the bundled issue, from its folder. Builds the reader only.
 run: $(BUILD)/configured.stamp
-	cmake --build $(BUILD) -j $(JOBS) --target quox2
-	cd issue && ../$(BUILD)/quox2 $(ARGS)
+	cmake --build "$(BUILD)" -j $(JOBS) --target quox2
+	cd issue && "$(if $(filter /%,$(BUILD)),,$(CURDIR)/)$(BUILD)/quox2" $(ARGS)
 
 # The tests' prerequisites are optional at configure. $(call tests_ready,DIR):
 # when some were missing there, looks for them again; stops naming the
 # packages to install if some still are.
 define tests_ready
-	@if [ -f $(1)/tests-missing.txt ]; then cmake $(1) >/dev/null; fi
-	@if [ -f $(1)/tests-missing.txt ]; then \
-	  echo "The tests need more packages: apt-get install $$(cat $(1)/tests-missing.txt)" >&2; \
+	@if [ -f "$(1)/tests-missing.txt" ]; then cmake "$(1)" >/dev/null; fi
+	@if [ -f "$(1)/tests-missing.txt" ]; then \
+	  echo "The tests need more packages: apt-get install $$(cat "$(1)/tests-missing.txt")" >&2; \
 	  exit 1; fi
+endef
+
+# $(call ctest_in,DIR): every test, then the reason of each one skipped
+# (ctest itself shows it only with -V), keeping ctest's status.
+define ctest_in
+	@status=0; ctest --test-dir "$(1)" --output-on-failure --no-tests=error -j $(JOBS) || status=$$?; \
+	awk '/: Skipped$$/ { skipping = 1; why = ""; next } \
+	  skipping && /^\[  SKIPPED \]/ { print "skipped: " $$4 ": " why; skipping = 0; next } \
+	  skipping { why = why (why == "" ? "" : " ") $$0 }' "$(1)/Testing/Temporary/LastTest.log"; \
+	exit $$status
 endef
 
 test: $(BUILD)/configured.stamp
 	$(call tests_ready,$(BUILD))
-	cmake --build $(BUILD) -j $(JOBS) --target all test_programs
-	ctest --test-dir $(BUILD) --output-on-failure --no-tests=error -j $(JOBS)
+	cmake --build "$(BUILD)" -j $(JOBS) --target all test_programs
+	$(call ctest_in,$(BUILD))
 
 # The whole suite under AddressSanitizer and UndefinedBehaviorSanitizer.
 test-asan:
+	$(call compiler_of,build-asan)
 	cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DQUOX2_SANITIZE=ON
 	$(call tests_ready,build-asan)
 	cmake --build build-asan -j $(JOBS) --target all test_programs
 	ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
-	  ctest --test-dir build-asan --output-on-failure --no-tests=error -j $(JOBS)
+	  $(MAKE) --no-print-directory ctest-asan
+
+.PHONY: ctest-asan
+ctest-asan:
+	$(call ctest_in,build-asan)
 
 # Remakes issue/QUOX02.DAT from issue/preamble.txt and issue/articles.
 issue: $(BUILD)/configured.stamp
-	cmake --build $(BUILD) --target issue
+	cmake --build "$(BUILD)" --target issue
 
+# Every build folder, and the page's test packages (npm ci brings them back).
 clean: fuzz-clean
-	rm -rf $(BUILD) build-asan
+	rm -rf "$(BUILD)" build-asan $(WEB_BUILD) tests/web/node_modules
+
+# clang-format (.clang-format at the root) over the C++ sources git tracks.
+format:
+	@command -v clang-format >/dev/null || { echo "clang-format not found: apt-get install clang-format" >&2; exit 1; }
+	git ls-files -z -- '*.cpp' '*.h' | xargs -0 clang-format -i
 
 # Installs the stripped program, its manual page and the bundled issue under
 # PREFIX; DESTDIR, when given, stages the whole tree under it (for packaging).
 # The reader is built again when PREFIX changed: it names the installed issue
 # when QUOX02.DAT is not in the current folder.
 install: $(BUILD)/configured.stamp
-	@grep -qxF 'CMAKE_INSTALL_PREFIX:PATH=$(PREFIX)' $(BUILD)/CMakeCache.txt || \
-	  cmake $(BUILD) -DCMAKE_INSTALL_PREFIX="$(PREFIX)"
-	cmake --build $(BUILD) -j $(JOBS) --target quox2
-	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --strip
+	@grep -qxF 'CMAKE_INSTALL_PREFIX:PATH=$(PREFIX)' "$(BUILD)/CMakeCache.txt" || \
+	  cmake "$(BUILD)" -DCMAKE_INSTALL_PREFIX="$(PREFIX)"
+	cmake --build "$(BUILD)" -j $(JOBS) --target quox2
+	DESTDIR="$(DESTDIR)" cmake --install "$(BUILD)" --strip
 
 # Removes what the last `make install` from this build folder put there, as
 # listed in its install_manifest.txt (under the same DESTDIR), and the issue's
 # folder once empty.
 uninstall:
-	@test -f $(BUILD)/install_manifest.txt || \
+	@test -f "$(BUILD)/install_manifest.txt" || \
 	  { echo "nothing to uninstall: $(BUILD)/install_manifest.txt is written by make install" >&2; \
 	    exit 1; }
 	@while IFS= read -r f || [ -n "$$f" ]; do \
-	  echo "rm $(DESTDIR)$$f"; rm -f -- "$(DESTDIR)$$f"; done < $(BUILD)/install_manifest.txt
-	@sed -n 's|/QUOX02\.DAT$$||p' $(BUILD)/install_manifest.txt | \
+	  echo "rm $(DESTDIR)$$f"; rm -f -- "$(DESTDIR)$$f"; done < "$(BUILD)/install_manifest.txt"
+	@sed -n 's|/QUOX02\.DAT$$||p' "$(BUILD)/install_manifest.txt" | \
 	  while IFS= read -r d || [ -n "$$d" ]; do \
 	    if [ -d "$(DESTDIR)$$d" ]; then rmdir --ignore-fail-on-non-empty -- "$(DESTDIR)$$d"; fi; done
-	rm -f $(BUILD)/install_manifest.txt
+	rm -f "$(BUILD)/install_manifest.txt"
 
 # Benchmarks of quox2 against less, side by side (bench/README.md); never part
 # of `make test`. Options go in BENCH_ARGS, e.g. BENCH_ARGS="--runs 3";
 # BENCH_ARGS="--readme bench/README.md" also writes the table there.
 bench: $(BUILD)/configured.stamp
 	$(call tests_ready,$(BUILD))
-	cmake --build $(BUILD) -j $(JOBS) --target quox2 quox2_bench
-	$(BUILD)/bench/quox2_bench $(BENCH_ARGS)
+	cmake --build "$(BUILD)" -j $(JOBS) --target quox2 quox2_bench
+	"$(BUILD)/bench/quox2_bench" $(BENCH_ARGS)
 
 # Fuzzing with clang's libFuzzer (fuzz/README.md): builds the targets in
 # build-fuzz, then runs each for FUZZ_SECONDS (0: replays the seed corpora).
 FUZZ_SECONDS ?= 60
-fuzz:
+fuzz: fuzzers
+	fuzz/run.sh build-fuzz $(FUZZ_SECONDS)
+
+# A long run of every target on all cores (FUZZ_WORKERS for fewer), HOURS
+# shared between them; each target's run is recorded in fuzz/README.md.
+fuzz-long: fuzzers
+	@test -n "$(HOURS)" || { echo "make fuzz-long needs HOURS, e.g. make fuzz-long HOURS=8" >&2; exit 2; }
+	fuzz/long.sh build-fuzz "$(HOURS)"
+
+fuzzers:
 	CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUOX2_FUZZ=ON
 	cmake --build build-fuzz -j $(JOBS) --target fuzzers
-	fuzz/run.sh build-fuzz $(FUZZ_SECONDS)
 
 fuzz-clean:
 	rm -rf build-fuzz
@@ -110,15 +172,15 @@ WEB_BUILD := build-web
 # Debian's emcc finds Debian's acorn only on this path when the installed
 # node is not Debian's own.
 WEB_ENV := NODE_PATH=$${NODE_PATH:+$$NODE_PATH:}/usr/share/nodejs
-WEB_TEST_ENV := QUOX2_PAGE=$(abspath $(WEB_BUILD))/quox2.html \
-  QUOX2_REFERENCE=$(abspath $(BUILD))/web_reference QUOX2_ISSUE=$(abspath issue)
+WEB_TEST_ENV := QUOX2_PAGE="$(CURDIR)/$(WEB_BUILD)/quox2.html" \
+  QUOX2_REFERENCE="$(CURDIR)/$(BUILD)/web_reference" QUOX2_ISSUE="$(CURDIR)/issue"
 
 web:
 	@web/need.sh web
-	@test -f $(WEB_BUILD)/CMakeCache.txt || \
-	  $(WEB_ENV) emcmake cmake -S web -B $(WEB_BUILD) -DCMAKE_BUILD_TYPE=Release
-	$(WEB_ENV) cmake --build $(WEB_BUILD) -j $(JOBS)
-	@ls -l $(WEB_BUILD)/quox2.html
+	@test -f "$(WEB_BUILD)/CMakeCache.txt" || \
+	  $(WEB_ENV) emcmake cmake -S web -B "$(WEB_BUILD)" -DCMAKE_BUILD_TYPE=Release
+	$(WEB_ENV) cmake --build "$(WEB_BUILD)" -j $(JOBS)
+	@ls -l "$(WEB_BUILD)/quox2.html"
 
 # The page's tests also run the routines on the scripted device
 # (tests/web/reference.cpp), built in $(BUILD).
@@ -128,7 +190,7 @@ tests/web/node_modules/.package-lock.json: tests/web/package-lock.json
 	@touch $@
 
 web-test-prerequisites: web $(BUILD)/configured.stamp tests/web/node_modules/.package-lock.json
-	cmake --build $(BUILD) -j $(JOBS) --target web_reference
+	cmake --build "$(BUILD)" -j $(JOBS) --target web_reference
 
 test-web: web-test-prerequisites
 	cd tests/web && $(WEB_TEST_ENV) node --test --test-concurrency=1

@@ -30,6 +30,7 @@
 #include "bench/report.h"
 #include "bench/scenarios.h"
 #include "bench/stats.h"
+#include "testing/shell_quote.h"
 
 namespace bench {
 namespace {
@@ -521,14 +522,14 @@ std::string header(const Setup& setup, const Options& o, const Notes& notes) {
   utsname u{};
   uname(&u);
   std::ostringstream h;
-  std::string commit = first_line_of("git -C '" + std::string(QUOX2_SOURCE_DIR) +
-                                     "' rev-parse --short HEAD 2>/dev/null");
+  std::string commit = first_line_of("git -C " + testkit::shell_quoted(QUOX2_SOURCE_DIR) +
+                                     " rev-parse --short HEAD 2>/dev/null");
   char date[32];
   std::time_t now = std::time(nullptr);
   std::strftime(date, sizeof date, "%Y-%m-%d %H:%M UTC", std::gmtime(&now));
   h << "- Measured " << date << ".\n- Machine: " << sysconf(_SC_NPROCESSORS_ONLN) << " CPUs, "
     << cpu_model() << ", Linux " << u.release << ", "
-    << first_line_of("'" + setup.less + "' --version") << ".\n"
+    << first_line_of(testkit::shell_quoted(setup.less) + " --version") << ".\n"
     << "- quox2: " << o.quox2 << ", built from the tree at commit "
     << (commit.empty() ? "(unknown)" : commit) << ".\n- " << o.runs
     << " runs; each figure is the median over the runs, with the smallest and the "

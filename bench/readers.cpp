@@ -8,6 +8,8 @@
 #include <stdexcept>
 #include <utility>
 
+#include "testing/shell_quote.h"
+
 namespace bench {
 namespace {
 
@@ -164,7 +166,8 @@ TmuxReader::TmuxReader(std::string tmux, std::string socket, const Reader& inner
 
 TmuxReader::~TmuxReader() {
   // The client's end leaves the session running on the server: it goes too.
-  std::string kill = "'" + tmux_ + "' -L '" + socket_ + "' kill-server >/dev/null 2>&1";
+  std::string kill = testkit::shell_quoted(tmux_) + " -L " + testkit::shell_quoted(socket_) +
+                     " kill-server >/dev/null 2>&1";
   if (std::system(kill.c_str()) != 0) {
   }
   // tmux leaves its socket behind: /tmp/tmux-UID/NAME, or under TMUX_TMPDIR.

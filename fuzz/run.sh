@@ -20,11 +20,9 @@ build=$(cd "$1" && pwd)
 seconds=$2
 shift 2
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] ||
-  targets=(decoder decoder_split loader console present present_ascii present_shown
-    present_shown_ascii terminfo)
-
 here=$(cd "$(dirname "$0")" && pwd)
+. "$here/targets.sh"
+[ ${#targets[@]} -gt 0 ] || targets=("${all_targets[@]}")
 work="$build/fuzz-work"
 mkdir -p "$work/crashes" "$work/logs"
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
@@ -33,19 +31,15 @@ export ASAN_OPTIONS=detect_leaks=1
 failed=()
 for target in "${targets[@]}"; do
   binary="$build/fuzz/fuzz_$target"
-  # The variants of a target share its corpus: decoder_split decoder's, the
-  # four screen writers present's.
-  seeds=${target%_ascii}
-  seeds=${seeds%_shown}
-  seeds="$here/corpus/${seeds%_split}"
+  seeds=$(target_seeds "$target")
   log="$work/logs/$target.log"
   if [ ! -x "$binary" ]; then
     echo "fuzz_$target: not built in $build" >&2
     failed+=("$target")
     continue
   fi
-  options=(-timeout=10 "-artifact_prefix=$work/crashes/$target-")
-  [[ $target = decoder* ]] && options+=("-dict=$here/decoder.dict")
+  target_options "$target"
+  options+=("-artifact_prefix=$work/crashes/$target-")
   if [ "$seconds" = 0 ]; then
     "$binary" "${options[@]}" -runs=0 "$seeds" >"$log" 2>&1
   else

@@ -27,6 +27,13 @@ bool fail(const std::string& file, int line, const std::string& why) {
   return false;
 }
 
+// A character as a reader can look it up: U+20AC.
+std::string code(char32_t ch) {
+  char text[16];
+  std::snprintf(text, sizeof text, "U+%04X", unsigned(ch));
+  return text;
+}
+
 // Appends `file`'s lines to `out` in code page 437 with CR LF.
 bool convert(const std::string& file, std::string& out) {
   std::ifstream in(file, std::ios::binary);
@@ -43,9 +50,16 @@ bool convert(const std::string& file, std::string& out) {
       char32_t ch;
       int n = utf8_decode(p, left, &ch);
       if (n <= 0) return fail(file, number, "bad UTF-8");
+      // A control character first: none is in the table (a tab's byte,
+      // 9, is the circle), and "not in code page 437" would hide the tab.
+      if (ch == '\t') return fail(file, number, "a tab: expand the tabs first (expand -t 8)");
+      if (ch < 0x20 || ch == 0x7F) return fail(file, number, "a control character, " + code(ch));
       int byte = cp437_from_unicode(ch);
-      if (byte < 0) return fail(file, number, "a character code page 437 does not have");
-      if (byte < 0x20 || byte == 0x7F) return fail(file, number, "a control character");
+      if (byte < 0)
+        return fail(file, number, code(ch) + ", a character code page 437 does not have");
+      if (byte < 0x20 || byte == 0x7F)
+        return fail(file, number,
+                    code(ch) + ", a character whose code page 437 byte is a control byte");
       if (byte == kSeparator) return fail(file, number, "phi marks separators; it cannot be text");
       bytes += char(byte);
       p += n;

@@ -7,11 +7,14 @@
 
 #include <cstring>
 #include <fstream>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "platform/console/glyphs.h"
+#include "testing/shell_quote.h"
+#include "testing/temp_dir.h"
 #include "tests/fixtures.h"
 #include "viewer/article.h"
 
@@ -66,7 +69,8 @@ std::vector<std::string> expected_lines(const std::string& path) {
 
 TEST(BundledIssue, TheDataFileIsWhatItsSourcesMake) {
   std::string made = "/tmp/quox2-made-issue.dat";
-  std::string command = std::string(MAKE_ISSUE_BINARY) + " " + kIssue + " " + made;
+  std::string command = testkit::shell_quoted(MAKE_ISSUE_BINARY) + " " +
+                        testkit::shell_quoted(kIssue) + " " + testkit::shell_quoted(made);
   ASSERT_EQ(std::system(command.c_str()), 0);
   EXPECT_TRUE(read_file(made) == read_file(kIssue + "/QUOX02.DAT"))
       << "issue/QUOX02.DAT is out of date: run make issue";
@@ -108,5 +112,46 @@ TEST(BundledIssue, EveryArticleLoadsAsItsSourceSays) {
   fquox2 = nullptr;
   EXPECT_EQ(lines, 0);
 }
+
+// make_issue refuses a line it cannot carry, naming the file, the line and
+// the fault as the author would fix it: a tab is a tab, not a character
+// code page 437 lacks.
+struct RefusedLine {
+  const char* name;
+  const char* text;
+  const char* says;
+};
+
+void PrintTo(const RefusedLine& line, std::ostream* os) {
+  *os << line.name;
+}
+
+class MakeIssueRefuses : public testing::TestWithParam<RefusedLine> {};
+
+TEST_P(MakeIssueRefuses, NamingTheFault) {
+  testkit::TempDir dir("quox2 make issue ");  // a space, as in many home folders
+  dir.write("preamble.txt", std::string("fine\n") + GetParam().text + "\n");
+  std::string command =
+      testkit::shell_quoted(MAKE_ISSUE_BINARY) + " " + testkit::shell_quoted(dir.path()) + " " +
+      testkit::shell_quoted(dir.file("out.dat")) + " 2>" + testkit::shell_quoted(dir.file("err"));
+  int status = std::system(command.c_str());
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  EXPECT_EQ(testkit::read_file(dir.file("err")),
+            dir.file("preamble.txt") + ":2: " + GetParam().says + "\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, MakeIssueRefuses,
+    testing::Values(RefusedLine{"tab", "a\tb", "a tab: expand the tabs first (expand -t 8)"},
+                    RefusedLine{"bell", "bell \a", "a control character, U+0007"},
+                    RefusedLine{"delete", "delete \x7f", "a control character, U+007F"},
+                    RefusedLine{"euro", "euro \xe2\x82\xac",
+                                "U+20AC, a character code page 437 does not have"},
+                    RefusedLine{"circle", "circle \xe2\x97\x8b",
+                                "U+25CB, a character whose code page 437 byte is a control byte"},
+                    RefusedLine{"phi", "phi \xcf\x86", "phi marks separators; it cannot be text"},
+                    RefusedLine{"cut_short", "cut \xe2\x82", "bad UTF-8"}),
+    [](const testing::TestParamInfo<RefusedLine>& info) { return std::string(info.param.name); });
 
 }  // namespace

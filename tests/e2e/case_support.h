@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "testing/escapes.h"
+#include "testing/shell_quote.h"
 #include "testing/temp_dir.h"
 #include "testing/vterm_session.h"
 
@@ -152,8 +153,9 @@ inline std::string describe(int status) {
   return "status " + std::to_string(status);
 }
 
-// `command` (for sh) run in a new 80 x 25 tmux session on the server
-// `socket`, configured by `conf`, from the bundled issue's folder.
+// `command` (for sh, so every path in it goes through shell_quoted) run in a
+// new 80 x 25 tmux session on the server `socket`, configured by `conf`,
+// from the bundled issue's folder.
 inline StartOptions in_tmux(const std::string& socket, const std::string& conf,
                             const std::string& command) {
   StartOptions o;

@@ -40,10 +40,10 @@ TEST_P(LastOutput, EndsItsLineOnATerminalAndIsExactThroughAPipe) {
   if (c.data_file) dir.write("QUOX02.DAT", "\xED 1\nonly\n");
 
   std::string args;
-  for (const std::string& a : c.args) args += " '" + a + "'";
+  for (const std::string& a : c.args) args += " " + shell_quoted(a);
   VtermSession piped;
-  piped.start(
-      shell("cd '" + dir.path() + "' && '" QUOX2_BINARY "'" + args + " 2>/dev/null | cat > out"));
+  piped.start(shell("cd " + shell_quoted(dir.path()) + " && " + shell_quoted(QUOX2_BINARY) + args +
+                    " 2>/dev/null | cat > out"));
   ASSERT_TRUE(piped.wait_exit().has_value());
   std::string bytes = read_file(dir.file("out"));
   ASSERT_FALSE(bytes.empty());
@@ -92,7 +92,8 @@ TEST(InstalledIssue, IsNamedOnStandardErrorWhenTheFolderHasNoDataFile) {
   EXPECT_EQ(s.log(), kMessage + "\r\n" + hint + "\r\n");
 
   VtermSession apart;
-  apart.start(shell("cd '" + dir.path() + "' && '" QUOX2_PROBE_BINARY "' > out 2> err"));
+  apart.start(shell("cd " + shell_quoted(dir.path()) + " && " + shell_quoted(QUOX2_PROBE_BINARY) +
+                    " > out 2> err"));
   ASSERT_TRUE(apart.wait_exit().has_value());
   EXPECT_EQ(read_file(dir.file("out")), kMessage);
   EXPECT_EQ(read_file(dir.file("err")), hint + "\n");

@@ -25,7 +25,8 @@ namespace {
 std::string compile_entry(const TempDir& dir, const std::string& name, const std::string& capname,
                           const std::string& value) {
   std::string source = dir.file("entry.src");
-  if (std::system(("infocmp -x xterm-256color > " + source + " 2>/dev/null").c_str()) != 0)
+  if (std::system(
+          ("infocmp -x xterm-256color > " + shell_quoted(source) + " 2>/dev/null").c_str()) != 0)
     return "infocmp -x xterm-256color failed (ncurses-bin)";
   std::istringstream lines(read_file(source));
   std::string out, line;
@@ -52,8 +53,8 @@ std::string compile_entry(const TempDir& dir, const std::string& name, const std
   }
   if (!replaced) return capname + " not found in xterm-256color";
   std::ofstream(source, std::ios::binary) << out;
-  std::string compile =
-      "tic -x -o " + dir.file("terminfo") + " " + source + " 2>" + dir.file("tic.err");
+  std::string compile = "tic -x -o " + shell_quoted(dir.file("terminfo")) + " " +
+                        shell_quoted(source) + " 2>" + shell_quoted(dir.file("tic.err"));
   if (std::system(compile.c_str()) != 0) return "tic failed: " + read_file(dir.file("tic.err"));
   return "";
 }

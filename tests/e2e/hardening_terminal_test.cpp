@@ -177,7 +177,7 @@ TEST_P(OutputModes, LeaveTheScreenExactAndComeBack) {
   std::vector<std::string> want = menu_and_viewer(plain);
   ASSERT_GT(want.size(), 2u) << want[0];
 
-  StartOptions o = shell(std::string("stty ") + c.stty + " && exec '" QUOX2_BINARY "'");
+  StartOptions o = shell(std::string("stty ") + c.stty + " && exec " + shell_quoted(QUOX2_BINARY));
   o.cwd = kIssueDir;
   VtermSession s;
   s.start(o);

@@ -19,6 +19,7 @@ using e2e::in_menu;
 using e2e::in_viewer;
 using e2e::kIssueDir;
 using e2e::quox2;
+using e2e::shell_quoted;
 using e2e::VtermSession;
 
 const std::string kDown = "\x1b[B", kUp = "\x1b[A", kPgDn = "\x1b[6~", kEnter = "\r";
@@ -197,9 +198,9 @@ TEST(MenuSession, InsideTmux) {
       f);
   std::fclose(f);
   VtermSession s;
-  s.start(e2e::in_tmux(
-      socket, conf,
-      std::string("cd '") + kIssueDir + "' && " + QUOX2_BINARY + "; echo status=$?; sleep 60"));
+  s.start(e2e::in_tmux(socket, conf,
+                       "cd " + shell_quoted(kIssueDir) + " && " + shell_quoted(QUOX2_BINARY) +
+                           "; echo status=$?; sleep 60"));
   ASSERT_TRUE(
       s.wait_until([&] { return s.row_text(25).find("mouse: yes") != std::string::npos; }, 10000))
       << s.screen_text();
@@ -212,15 +213,15 @@ TEST(MenuSession, InsideTmux) {
   s.send("\x1bx");
   ASSERT_TRUE(s.wait_for_text("status=0", 10000)) << s.screen_text();
   EXPECT_TRUE(s.screen_contains("continuing the fine tradition.")) << s.screen_text();
-  std::string query = "tmux -L " + socket +
-                      " display -p '#{alternate_on} #{mouse_any_flag} #{cursor_flag}' > /tmp/" +
-                      socket + ".out";
+  std::string query = "tmux -L " + shell_quoted(socket) +
+                      " display -p '#{alternate_on} #{mouse_any_flag} #{cursor_flag}' > " +
+                      shell_quoted("/tmp/" + socket + ".out");
   ASSERT_EQ(std::system(query.c_str()), 0);
   std::ifstream in("/tmp/" + socket + ".out");
   std::string modes;
   std::getline(in, modes);
   EXPECT_EQ(modes, "0 0 1");  // normal screen, no mouse reporting, cursor on
-  std::system(("tmux -L " + socket + " kill-server 2>/dev/null").c_str());
+  std::system(("tmux -L " + shell_quoted(socket) + " kill-server 2>/dev/null").c_str());
   std::remove(conf.c_str());
   std::remove(("/tmp/" + socket + ".out").c_str());
 }

@@ -181,7 +181,7 @@ TEST_P(SignalInTmux, LeavesThePaneOnItsNormalScreenWithTheCursorOn) {
   // The pane's shell outlives quox2 and says how it ended.
   s.start(StartOptions{
       {"/usr/bin/tmux", "-L", socket, "-f", dir.file("tmux.conf"), "new-session", "-x", "80", "-y",
-       "25", std::string(QUOX2_BINARY) + "; echo quox2-status=$?; sleep 60"},
+       "25", shell_quoted(QUOX2_BINARY) + "; echo quox2-status=$?; sleep 60"},
       {},
       kIssueDir});
   ASSERT_TRUE(reach(s, c.place));
@@ -192,7 +192,7 @@ TEST_P(SignalInTmux, LeavesThePaneOnItsNormalScreenWithTheCursorOn) {
   bool ended = s.wait_for_text("quox2-status=" + std::to_string(128 + c.sig));
   std::string modes =
       tmux_query(socket, "display -p '#{alternate_on} #{mouse_any_flag} #{cursor_flag}'");
-  std::system(("tmux -L " + socket + " kill-server 2>/dev/null").c_str());
+  std::system(("tmux -L " + shell_quoted(socket) + " kill-server 2>/dev/null").c_str());
   EXPECT_TRUE(ended) << "not ended by " << strsignal(c.sig) << "; screen:\n" << s.screen_text();
   EXPECT_EQ(modes, "0 0 1\n") << "alternate screen, mouse, cursor";
 }

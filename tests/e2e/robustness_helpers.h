@@ -52,7 +52,8 @@ inline std::string dense_issue() {
 
 inline std::string tmux_query(const std::string& socket, const std::string& format) {
   std::string out = "/tmp/" + socket + ".out";
-  std::string command = "tmux -L " + socket + " " + format + " > " + out + " 2>/dev/null";
+  std::string command =
+      "tmux -L " + shell_quoted(socket) + " " + format + " > " + shell_quoted(out) + " 2>/dev/null";
   if (std::system(command.c_str()) != 0) return "(tmux failed)";
   std::ifstream in(out);
   std::stringstream text;

@@ -455,7 +455,7 @@ TEST(HostileDataFileInTmux, LeavesThePaneTitleClipboardAndModesAlone) {
   // The pane lives on after quox2 (tmux hides the cursor of a dead pane).
   VtermSession s;
   s.start(StartOptions{{"/usr/bin/tmux", "-L", socket, "-f", conf, "new-session", "-x", "80", "-y",
-                        "25", std::string(QUOX2_BINARY) + "; echo quox2-status=$?; sleep 60"},
+                        "25", shell_quoted(QUOX2_BINARY) + "; echo quox2-status=$?; sleep 60"},
                        {},
                        dir.path()});
   ASSERT_TRUE(s.wait_until([&] { return in_menu(s); }, 10000)) << s.screen_text();
@@ -467,7 +467,7 @@ TEST(HostileDataFileInTmux, LeavesThePaneTitleClipboardAndModesAlone) {
       tmux_query(socket, "display -p '#{alternate_on} #{mouse_any_flag} #{cursor_flag}'");
   std::string title_after = tmux_query(socket, "display -p '#{pane_title}'");
   std::string buffers = tmux_query(socket, "list-buffers");
-  std::system(("tmux -L " + socket + " kill-server 2>/dev/null").c_str());
+  std::system(("tmux -L " + shell_quoted(socket) + " kill-server 2>/dev/null").c_str());
 
   EXPECT_EQ(title_after, title_before) << "the pane's title changed";
   EXPECT_EQ(buffers, "") << "the clipboard got something";

@@ -416,8 +416,8 @@ StartOptions in_tmux(const std::string& socket, const std::string& conf, const c
   std::ofstream(conf) << "set -g status off\nset -g escape-time 10\n"
                       << "set -g default-terminal " << term << "\n";
   return in_tmux(socket, conf,
-                 std::string("cd '") + kIssueDir + "' && exec env LANG=" + locale +
-                     " LC_ALL=" + locale + " " + QUOX2_BINARY);
+                 "cd " + shell_quoted(kIssueDir) + " && exec env LANG=" + locale +
+                     " LC_ALL=" + locale + " " + shell_quoted(QUOX2_BINARY));
 }
 
 TEST_P(Legible, EveryScreenReadsAsOnAFullTerminal) {
@@ -441,7 +441,7 @@ TEST_P(Legible, EveryScreenReadsAsOnAFullTerminal) {
   }
   Walk got = walk(s, !c.in_tmux);
   if (c.in_tmux) {
-    std::system(("tmux -L " + socket + " kill-server 2>/dev/null").c_str());
+    std::system(("tmux -L " + shell_quoted(socket) + " kill-server 2>/dev/null").c_str());
     std::remove(conf.c_str());
   }
   ASSERT_EQ(got.failure, "");
