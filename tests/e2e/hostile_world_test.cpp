@@ -53,8 +53,8 @@ TEST(HostileWorld, AFailedWriteIsSaid) {
   };
   for (const auto& c : cases) {
     VtermSession s;
-    s.start(shell("cd '" + dir.path() + "' && '" QUOX2_BINARY "' '/?' " + c.redirect +
-                  " 2> err; echo \"status $?\" > status"));
+    s.start(shell("cd " + shell_quoted(dir.path()) + " && " + shell_quoted(QUOX2_BINARY) +
+                  " '/?' " + c.redirect + " 2> err; echo \"status $?\" > status"));
     ASSERT_TRUE(s.wait_exit().has_value()) << c.redirect;
     EXPECT_EQ(read_file(dir.file("err")), c.said) << c.redirect;
     EXPECT_EQ(read_file(dir.file("status")), *c.said ? "status 1\n" : "status 0\n") << c.redirect;
@@ -66,9 +66,8 @@ TEST(HostileWorld, AFailedWriteIsSaid) {
 // the answers to the questions asked then are read before the terminal is
 // given back, so the shell after it reads none of them.
 TEST(HostileWorld, TheTerminalsAnswersAreReadBeforeLeaving) {
-  StartOptions o = shell("cd '" + kIssueDir +
-                         "' && '" QUOX2_BINARY
-                         "'; stty -icanon -echo min 0 time 5; printf 'LEFT<'; "
+  StartOptions o = shell("cd " + shell_quoted(kIssueDir) + " && " + shell_quoted(QUOX2_BINARY) +
+                         "; stty -icanon -echo min 0 time 5; printf 'LEFT<'; "
                          "od -An -c | tr -d ' \\n'; printf '>END'");
   o.answers = false;  // the test answers, late
   VtermSession s;
@@ -85,7 +84,8 @@ TEST(HostileWorld, TheTerminalsAnswersAreReadBeforeLeaving) {
 // and the cursor hidden for the banner is shown again.
 TEST(HostileWorld, ASetUpThatFailsSaysWhyAndShowsTheCursor) {
   VtermSession s;
-  s.start(shell("cd '" + kIssueDir + "' && ulimit -n 5 && exec '" QUOX2_BINARY "'"));
+  s.start(shell("cd " + shell_quoted(kIssueDir) + " && ulimit -n 5 && exec " +
+                shell_quoted(QUOX2_BINARY)));
   auto status = s.wait_exit(10000);
   ASSERT_TRUE(status.has_value());
   EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 1) << describe(*status);
@@ -139,7 +139,8 @@ TEST(HostileWorld, OutputModesAreSetOnTheTerminalTheFramesGoTo) {
   ASSERT_EQ(tcsetattr(keep, TCSANOW, &odd), 0);
 
   VtermSession s;
-  s.start(shell("cd '" + kIssueDir + "' && exec '" QUOX2_BINARY "' > '" + out.slave + "'"));
+  s.start(shell("cd " + shell_quoted(kIssueDir) + " && exec " + shell_quoted(QUOX2_BINARY) + " > " +
+                shell_quoted(out.slave)));
   Emulator screen(25, 80, true);
   std::string frames;
   for (int i = 0; i < 100 && screen.row_text(25).find("mouse:") == std::string::npos; i++) {
