@@ -16,16 +16,8 @@ bool looks_shown(const WriterState& w, const ConsoleModel& m, int at, int shown_
   return w.spaces[ch] && w.spaces[shown_ch] && same_blank(w.pens[attr], w.pens[shown_attr]);
 }
 
-}  // namespace
-
 bool needs_drawing(const WriterState& w, const ConsoleModel& m, int at) {
   return !looks_shown(w, m, at, at);
-}
-
-int cells_to_draw(const WriterState& w, const ConsoleModel& m) {
-  int count = 0;
-  for (int at = 0; at < SCREEN_COLS * SCREEN_ROWS; at++) count += needs_drawing(w, m, at);
-  return count;
 }
 
 // The terminal's cell `at` now shows this.
@@ -35,7 +27,21 @@ void record(WriterState& w, int at, unsigned char ch, unsigned char attr) {
   w.shown[2 * at + 1] = attr;
 }
 
-namespace {
+// Writes a glyph at the cursor and follows where the cursor goes.
+void put_glyph(Frame& f, const Glyph& g) {
+  WriterState& w = f.w;
+  f.out.append(g.bytes, std::size_t(g.length));
+  // At the right margin, or at the last column, the cursor waits to wrap;
+  // where it stands then is the terminal's own affair. With the wrap off it
+  // stays in the last column.
+  bool at_margin = w.margin_right >= 0 && w.col == w.margin_right;
+  bool at_edge = w.col >= w.caps.cols - 1;
+  if (at_margin || (at_edge && !w.wrap_off)) {
+    w.row = w.col = -1;
+  } else if (!at_edge) {
+    w.col++;
+  }
+}
 
 // Whether cell `at`, to be drawn, is drawn with `pen`: a glyph in its own
 // colours; a blank in its own too where glyphs of those are to be drawn
@@ -148,6 +154,12 @@ void draw_row(Frame& f, const ConsoleModel& m, int y, int first_x, int end_x, co
 }
 
 }  // namespace
+
+int cells_to_draw(const WriterState& w, const ConsoleModel& m) {
+  int count = 0;
+  for (int at = 0; at < SCREEN_COLS * SCREEN_ROWS; at++) count += needs_drawing(w, m, at);
+  return count;
+}
 
 // Draws every cell that differs, one pen at a time (the one the terminal
 // has first, then each in the order it first appears), so that a frame

@@ -96,8 +96,6 @@ inline bool same_column_zone(const WriterState& w, int a, int b) {
 // none when the cursor is there.
 Seq move_bytes(const WriterState& w, int row, int col);
 void move_to(Frame& f, int row, int col);
-// Writes a glyph at the cursor and follows where the cursor goes.
-void put_glyph(Frame& f, const Glyph& g);
 // The cursor where the model has it, shown or hidden as it says.
 void place_cursor(Frame& f, const ConsoleModel& m);
 
@@ -112,11 +110,8 @@ void scroll_recorded_rows(Frame& f, const ConsoleModel& m);
 
 // --- the cells (writer_cells.cpp) --------------------------------------------
 
-// Whether the terminal's cell `at` already looks as the model's.
-bool needs_drawing(const WriterState& w, const ConsoleModel& m, int at);
+// How many cells differ from what the terminal shows.
 int cells_to_draw(const WriterState& w, const ConsoleModel& m);
-// The terminal's cell `at` now shows this.
-void record(WriterState& w, int at, unsigned char ch, unsigned char attr);
 // Draws every cell that differs, one pen at a time.
 void draw_changes(Frame& f, const ConsoleModel& m);
 

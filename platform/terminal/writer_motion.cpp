@@ -82,21 +82,6 @@ void move_to(Frame& f, int row, int col) {
   f.w.col = col;
 }
 
-void put_glyph(Frame& f, const Glyph& g) {
-  WriterState& w = f.w;
-  f.out.append(g.bytes, std::size_t(g.length));
-  // At the right margin, or at the last column, the cursor waits to wrap;
-  // where it stands then is the terminal's own affair. With the wrap off it
-  // stays in the last column.
-  bool at_margin = w.margin_right >= 0 && w.col == w.margin_right;
-  bool at_edge = w.col >= w.caps.cols - 1;
-  if (at_margin || (at_edge && !w.wrap_off)) {
-    w.row = w.col = -1;
-  } else if (!at_edge) {
-    w.col++;
-  }
-}
-
 void place_cursor(Frame& f, const ConsoleModel& m) {
   WriterState& w = f.w;
   bool visible = !w.too_small && m.cursor_type != 0;
