@@ -442,6 +442,15 @@ TEST(Notice, BreaksBetweenWordsAtEveryWidth) {
        6,
        {"quox2 needs a", "terminal of at least", "80 x 25; this one is",
         "20 x 6. To leave:", "Ctrl-C, or Esc then", "y."}},
+      // Too few rows for the whole text: a shorter one, down to the way out.
+      {20,
+       5,
+       {"quox2 needs 80 x 25;", "this one is 20 x 5.", "To leave: Ctrl-C, or", "Esc then y."}},
+      {20, 3, {"Needs 80 x 25. To", "leave: Ctrl-C, or", "Esc then y."}},
+      {20, 2, {"To leave: Ctrl-C, or", "Esc then y."}},
+      {20, 1, {"To leave: Ctrl-C."}},
+      {10, 2, {"To leave:", "Ctrl-C."}},
+      {6, 1, {"Ctrl-C"}},
   };
   for (const auto& c : cases) {
     std::vector<std::string> lines = notice_lines(c.cols, c.rows);
@@ -469,21 +478,6 @@ TEST(Notice, BreaksBetweenWordsAtEveryWidth) {
 // Where the whole text does not fit, a shorter one does, down to the way
 // out alone: the rows never end before it.
 TEST(Notice, AlwaysEndsWithTheWayOut) {
-  const struct {
-    int cols, rows;
-    std::vector<std::string> lines;
-  } cases[] = {
-      {20,
-       5,
-       {"quox2 needs 80 x 25;", "this one is 20 x 5.", "To leave: Ctrl-C, or", "Esc then y."}},
-      {20, 3, {"Needs 80 x 25. To", "leave: Ctrl-C, or", "Esc then y."}},
-      {20, 2, {"To leave: Ctrl-C, or", "Esc then y."}},
-      {20, 1, {"To leave: Ctrl-C."}},
-      {10, 2, {"To leave:", "Ctrl-C."}},
-      {6, 1, {"Ctrl-C"}},
-  };
-  for (const auto& c : cases)
-    EXPECT_EQ(notice_lines(c.cols, c.rows), c.lines) << c.cols << " x " << c.rows;
   for (int cols = 6; cols <= 79; cols++)
     for (int rows = 1; rows <= 24; rows++) {
       std::vector<std::string> lines = notice_lines(cols, rows);
