@@ -2,7 +2,8 @@
 # page's own files, which platform/browser/make_page.cpp puts into one.
 set(QUOX2_BROWSER_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/browser_device.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/browser_main.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/browser_main.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/page_state.cpp)
 set(QUOX2_PAGE_MAKER_SOURCES ${CMAKE_CURRENT_LIST_DIR}/make_page.cpp)
 set(QUOX2_PAGE_FILES
   ${CMAKE_CURRENT_LIST_DIR}/page.html
