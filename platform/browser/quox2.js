@@ -144,7 +144,7 @@
   window.addEventListener("keydown", (e) => {
     // After the end, a new press of Enter starts again; the key that ended
     // the run was taken while it ran, so it never gets here.
-    if (finished && stats.runs) {
+    if (finished) {
       if (e.key === "Enter" && !e.repeat && !e.ctrlKey && !e.altKey && !e.metaKey) {
         e.preventDefault();
         start();
@@ -486,9 +486,10 @@
   // nothing of the page holds on to a run that ended.
   const compiled = WebAssembly.compile(Uint8Array.from(atob(QUOX2_WASM), (c) => c.charCodeAt(0)));
 
-  let program = null, finished = true, starting = null;
+  let program = null, started = false, finished = false, starting = null;
   function start() {
-    if (!finished) return;
+    if (started && !finished) return;
+    started = true;
     finished = false;
     stats.runs++;
     Object.assign(stats, { frames: 0, firstFrame: 0, menuAt: 0, menuDrawnAt: 0 });
