@@ -1,9 +1,10 @@
-// Makes the one-file page: the page's template with its script, the
+// Makes the one-file page: the page's template with its scripts, the
 // compiled program and its wasm, the font and the key map put in place,
 // and the content policy naming the page's own scripts and style by hash.
 //
-//   make_page OUT.html TEMPLATE.html SCRIPT.js PROGRAM.js PROGRAM.wasm FONT.psf CONTENTS.cpp
+//   make_page OUT.html PROGRAM.js PROGRAM.wasm FONT.psf CONTENTS.cpp TEMPLATE.html SCRIPT.js...
 //
+// The page's scripts are joined, in the order given, into its one script.
 // CONTENTS.cpp is the menu's table of contents, one quoted entry a line:
 // the page tells by them which article the reader opened.
 // The font is a PC Screen Font (version 1 or 2, uncompressed) of 8 x 16
@@ -280,22 +281,25 @@ void replace_once(std::string& page, const std::string& mark, const std::string&
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 8)
+  if (argc < 8)
     fail(
-        "usage: make_page OUT.html TEMPLATE.html SCRIPT.js PROGRAM.js PROGRAM.wasm FONT.psf "
-        "CONTENTS.cpp");
-  std::string page = read_file(argv[2]);
-  Font font = read_psf(read_file(argv[6]));
+        "usage: make_page OUT.html PROGRAM.js PROGRAM.wasm FONT.psf CONTENTS.cpp TEMPLATE.html "
+        "SCRIPT.js...");
+  const char *program = argv[2], *wasm = argv[3], *font_file = argv[4], *contents = argv[5];
+  std::string page = read_file(argv[6]);
+  std::string script;
+  for (int i = 7; i < argc; i++) script += read_file(argv[i]) + "\n";
+  Font font = read_psf(read_file(font_file));
   // The program last: its text, the longest, is never searched for a mark.
   replace_once(page, "@FONT@", base64(cp437_atlas(font)));
   replace_once(page, "@CP437@", cp437_json());
   replace_once(page, "@KEYS@", keys_json());
-  replace_once(page, "@CONTENTS@", contents_json(read_file(argv[7])));
-  replace_once(page, "@WASM@", base64(read_file(argv[5])));
-  replace_once(page, "@SCRIPT@", inline_script(read_file(argv[3])));
+  replace_once(page, "@CONTENTS@", contents_json(read_file(contents)));
+  replace_once(page, "@WASM@", base64(read_file(wasm)));
+  replace_once(page, "@SCRIPT@", inline_script(script));
   std::size_t at = page.find("@PROGRAM@");
   if (at == std::string::npos) fail("the template has no @PROGRAM@");
-  page.replace(at, 9, inline_script(read_file(argv[4])));
+  page.replace(at, 9, inline_script(read_file(program)));
   // The policy stands before every script and style it names, so putting
   // it in changes none of them.
   std::string policy = page.substr(0, page.find("<script>"));

@@ -12,35 +12,13 @@
                "#ffff55", "#ffffff"];
 
   const canvas = document.getElementById("screen");
-  const ctx = canvas.getContext("2d", { alpha: false });
   const note = document.getElementById("note");
   const again = document.getElementById("again");
   const fileInput = document.getElementById("file");
 
-  // --- the font: one strip of 256 glyphs for each colour ---------------------
+  // --- the screen: the font at the device's pixels (layout.js) ---------------
   const fontBits = Uint8Array.from(atob(QUOX2_FONT), (c) => c.charCodeAt(0));
-  const strips = VGA.map((colour) => {
-    const strip = document.createElement("canvas");
-    strip.width = 256 * CELL_W;
-    strip.height = CELL_H;
-    const s = strip.getContext("2d");
-    const image = s.createImageData(strip.width, CELL_H);
-    const rgb = [1, 3, 5].map((i) => parseInt(colour.substr(i, 2), 16));
-    for (let g = 0; g < 256; g++)
-      for (let y = 0; y < CELL_H; y++) {
-        const bits = fontBits[g * CELL_H + y];
-        for (let x = 0; x < CELL_W; x++) {
-          if (!(bits & (0x80 >> x))) continue;
-          const at = 4 * (y * strip.width + g * CELL_W + x);
-          image.data[at] = rgb[0];
-          image.data[at + 1] = rgb[1];
-          image.data[at + 2] = rgb[2];
-          image.data[at + 3] = 255;
-        }
-      }
-    s.putImageData(image, 0, 0);
-    return strip;
-  });
+  const painter = quox2ScreenPainter(canvas, fontBits, VGA, COLS, ROWS);
 
   // What the canvas shows: character and attribute of every cell.
   const shown = new Uint8Array(COLS * ROWS * 2);
@@ -48,31 +26,27 @@
   let cursor = { col: 1, row: 1, visible: false };
 
   function paint(index) {
-    const ch = shown[2 * index], attr = shown[2 * index + 1];
-    const x = (index % COLS) * CELL_W, y = Math.floor(index / COLS) * CELL_H;
-    ctx.fillStyle = VGA[(attr >> 4) & 7];  // the blink bit is not shown
-    ctx.fillRect(x, y, CELL_W, CELL_H);
-    ctx.drawImage(strips[attr & 15], ch * CELL_W, 0, CELL_W, CELL_H, x, y, CELL_W, CELL_H);
-    if (cursor.visible && index === (cursor.row - 1) * COLS + cursor.col - 1) {
-      ctx.fillStyle = VGA[attr & 15];
-      ctx.fillRect(x, y + 13, CELL_W, 2);
-    }
+    const withCursor = cursor.visible && index === (cursor.row - 1) * COLS + cursor.col - 1;
+    painter.paint(index, shown[2 * index], shown[2 * index + 1], withCursor);
   }
-  for (let i = 0; i < COLS * ROWS; i++) paint(i);
+  function paintAll() {
+    for (let i = 0; i < COLS * ROWS; i++) paint(i);
+  }
+  const layout = quox2Layout(painter, paintAll);
+  layout.fit();
 
-  // Whole multiples of the font's pixels that fit the window, centred by
-  // the page's layout.
-  function fit() {
-    const ratio = window.devicePixelRatio || 1;
-    const help = document.getElementById("help").offsetHeight + 16;
-    const across = Math.floor((window.innerWidth * ratio) / canvas.width);
-    const down = Math.floor(((window.innerHeight - help) * ratio) / canvas.height);
-    const scale = Math.max(1, Math.min(across, down));
-    canvas.style.width = (canvas.width * scale) / ratio + "px";
-    canvas.style.height = (canvas.height * scale) / ratio + "px";
-  }
-  window.addEventListener("resize", fit);
-  fit();
+  // The text of the screen (screen_text.js), for screen readers, find and
+  // the selection.
+  const chars = QUOX2_CP437.map((u) => (u ? String.fromCodePoint(u) : " "));
+  const screenText = quox2ScreenText({
+    chars, canvas,
+    reading: () => !!reading,
+    finished: () => finished,
+    highlighted: (row) => page.fullScreen && highlightedAt(row),
+    lastKey: () => lastKeys[lastKeys.length - 1],
+  });
+  const pageKey = quox2PageKeys({ canvas, openFile: () => fileInput.click() });
+  document.getElementById("choose").addEventListener("click", () => fileInput.click());
 
   // --- input: a queue the program drains, and the one wait it sleeps in -----
   const EVENT_KEY = 1, EVENT_PRESS = 2, EVENT_RELEASE = 3, EVENT_MOVE = 4, EVENT_WHEEL = 5;
@@ -143,6 +117,7 @@
   }
 
   window.addEventListener("keydown", (e) => {
+    if (pageKey(e)) return;
     // After the end, a new press of Enter starts again; the key that ended
     // the run was taken while it ran, so it never gets here.
     if (finished) {
@@ -223,6 +198,23 @@
       wheelPixels -= Math.sign(wheelPixels) * NOTCH_PIXELS;
     }
   }, { passive: false });
+
+  // Touch (touch.js): the on-screen keys, a finger as the left button.
+  quox2Touch({
+    canvas, pushKey, cellAt,
+    press: (cell) => push([EVENT_PRESS, 0, ...cell]),
+    release: (cell) => push([EVENT_RELEASE, 0, ...cell]),
+    move: (cell) => push([EVENT_MOVE, cell[0], cell[1], 0]),
+    highlightedRow() {
+      if (!page.fullScreen || reading || finished) return 0;
+      if (screenText.rows().some((t) => t.includes("[Y/n]"))) return 0;  // the exit box
+      for (let row = 17; row <= 23; row++) if (highlightedAt(row)) return row;
+      return 0;
+    },
+  });
+  // Whether the menu's list shows its highlight on `row`: its first letter
+  // in white.
+  const highlightedAt = (row) => (shown[2 * ((row - 1) * COLS + 1) + 1] & 15) === 15;
 
   // --- the address: #N while article N is open --------------------------------
   const articleOf = (hash) => {
@@ -407,6 +399,7 @@
       shown[2 * index] = ch;
       shown[2 * index + 1] = attr;
       paint(index);
+      screenText.cellChanged(index);
     },
     drawCursor(col, row, visible) {
       const old = (cursor.row - 1) * COLS + cursor.col - 1;
@@ -418,6 +411,7 @@
       if (!stats.frames) stats.firstFrame = performance.now();
       if (page.fullScreen && !stats.menuDrawnAt) stats.menuDrawnAt = performance.now();
       stats.frames++;
+      screenText.frame(shown);
       stats.lastFrame = performance.now();
       followReading();
     },
