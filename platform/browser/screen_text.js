@@ -67,7 +67,12 @@ function quox2ScreenText(hooks) {
       return { kind: "end", words: last.trim() };
     }
     const question = texts.find((t) => t.includes("[Y/n]"));
-    if (question) return { kind: "exit", words: question.replace(/[│║:]/g, " ").replace(/\s+/g, " ").trim() };
+    if (question) {
+      // The box's text, between its sides.
+      const inside = /[│║]([^│║]*\[Y\/n\][^│║]*)[│║]/.exec(question);
+      const text = inside ? inside[1] : question;
+      return { kind: "exit", words: text.replace(/:\s*$/, "").replace(/\s+/g, " ").trim() };
+    }
     if (hooks.reading()) {
       const m = /line\s+(\d+)\s+of\s+(\d+).*page\s+(\d+)\s+of\s+(\d+)/.exec(texts[STATUS - 1]);
       if (!m) return { kind: "" };
