@@ -113,10 +113,11 @@ function quox2Layout(painter, repaint) {
     canvas.style.width = cssWidth + "px";
     canvas.style.height = cssHeight + "px";
     canvas.style.transform = "";
-    // On a whole device pixel, or the browser would resample it.
+    // On a whole device pixel, or the browser would resample it; moved up
+    // and left, away from the panel.
     const r = canvas.getBoundingClientRect();
-    const dx = (Math.round(r.left * ratio) - r.left * ratio) / ratio;
-    const dy = (Math.round(r.top * ratio) - r.top * ratio) / ratio;
+    const dx = (Math.floor(r.left * ratio + 0.01) - r.left * ratio) / ratio;
+    const dy = (Math.floor(r.top * ratio + 0.01) - r.top * ratio) / ratio;
     if (dx || dy) canvas.style.transform = `translate(${dx}px, ${dy}px)`;
     textLayer.style.transform = canvas.style.transform;
     layoutText(cssWidth, cssHeight);
@@ -150,6 +151,8 @@ function quox2Layout(painter, repaint) {
   window.addEventListener("resize", later);
   if (window.visualViewport) window.visualViewport.addEventListener("resize", later);
   if (coarse.addEventListener) coarse.addEventListener("change", later);
+  // The panel's own changes: a note, the issue's name, the keys shown.
+  if (window.ResizeObserver) new ResizeObserver(later).observe(panel);
 
   // Full screen, where the browser has it.
   const root = document.documentElement;
