@@ -197,7 +197,9 @@
   canvas.addEventListener("lostpointercapture", letGo);
   window.addEventListener("blur", letGo);
   canvas.addEventListener("pointermove", (e) => {
-    if (e.buttons !== held) buttonsNow(e, e.buttons);
+    // Another button pressed, or one let go, while one is held; a button
+    // let go by the page stays up until it is pressed again.
+    if (held && e.buttons !== held) buttonsNow(e, e.buttons);
     const cell = cellAt(e);
     if (cell.join() === lastCell) return;  // the driver counts cells
     lastCell = cell.join();
