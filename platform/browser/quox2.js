@@ -380,7 +380,10 @@
         get.onerror = () => reject(get.error);
       });
       db.close();
-      if (kept && kept.bytes instanceof Uint8Array) issue = { name: String(kept.name), bytes: kept.bytes };
+      if (kept && kept.bytes instanceof Uint8Array && !issue) {
+        issue = { name: String(kept.name), bytes: kept.bytes };
+        putIssue();
+      }
     } catch (err) { /* no storage in this browser: the bundled issue */ }
     showIssue();
   }
@@ -575,5 +578,6 @@
     start,
   };
 
-  keptIssue().then(start);
+  // The kept issue first, unless the browser's storage does not answer.
+  Promise.race([keptIssue(), new Promise((resolve) => setTimeout(resolve, 2000))]).then(start);
 })();
