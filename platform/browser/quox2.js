@@ -89,8 +89,10 @@
   const lastKeys = [];  // the latest key codes queued, for the tests
 
   // What the program may take now: everything while the screen is up,
-  // nothing before.
-  const deliverable = () => events.length > 0 && page.fullScreen;
+  // nothing before, nor before the browser's storage said which issue to
+  // read (no article can open before then).
+  let issueKnown = false;
+  const deliverable = () => events.length > 0 && page.fullScreen && issueKnown;
 
   function push(ev) {
     if (!program && !starting) return;
@@ -425,7 +427,7 @@
       stats.lastFrame = performance.now();
       followReading();
     },
-    nextEvent: () => (page.fullScreen ? events.shift() : undefined),
+    nextEvent: () => (page.fullScreen && issueKnown ? events.shift() : undefined),
     wait(timeout) {
       return new Promise((resolve) => {
         if (deliverable()) return resolve();
@@ -563,7 +565,7 @@
     // Every cell as [byte, attribute] pairs, row by row.
     bytes: () => Array.from(shown),
     // The program sleeps until the next input, with nothing left to do.
-    idle: () => (idle && !deliverable()) || finished,
+    idle: () => (idle && events.length === 0) || finished,
     finished: () => finished,
     fullScreen: () => page.fullScreen,
     cursor: () => ({ ...cursor }),
@@ -578,6 +580,11 @@
     start,
   };
 
-  // The kept issue first, unless the browser's storage does not answer.
-  Promise.race([keptIssue(), new Promise((resolve) => setTimeout(resolve, 2000))]).then(start);
+  // The program starts at once; its input waits for the kept issue, unless
+  // the browser's storage does not answer.
+  Promise.race([keptIssue(), new Promise((resolve) => setTimeout(resolve, 2000))]).then(() => {
+    issueKnown = true;
+    if (wake && deliverable()) wake();
+  });
+  start();
 })();
