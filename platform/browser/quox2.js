@@ -64,8 +64,10 @@
   const lastKeys = [];  // the latest key codes queued, for the tests
 
   // What the program may take now: everything while the screen is up,
-  // nothing before.
-  const deliverable = () => events.length > 0 && page.fullScreen;
+  // nothing before, nor before the browser's storage said which issue to
+  // read (no article can open before then).
+  let issueKnown = false;
+  const deliverable = () => events.length > 0 && page.fullScreen && issueKnown;
 
   function push(ev) {
     if (!program && !starting) return;
@@ -173,7 +175,9 @@
   canvas.addEventListener("lostpointercapture", letGo);
   window.addEventListener("blur", letGo);
   canvas.addEventListener("pointermove", (e) => {
-    if (e.buttons !== held) buttonsNow(e, e.buttons);
+    // Another button pressed, or one let go, while one is held; a button
+    // let go by the page stays up until it is pressed again.
+    if (held && e.buttons !== held) buttonsNow(e, e.buttons);
     const cell = cellAt(e);
     if (cell.join() === lastCell) return;  // the driver counts cells
     lastCell = cell.join();
@@ -371,7 +375,10 @@
         get.onerror = () => reject(get.error);
       });
       db.close();
-      if (kept && kept.bytes instanceof Uint8Array) issue = { name: String(kept.name), bytes: kept.bytes };
+      if (kept && kept.bytes instanceof Uint8Array && !issue) {
+        issue = { name: String(kept.name), bytes: kept.bytes };
+        putIssue();
+      }
     } catch (err) { /* no storage in this browser: the bundled issue */ }
     showIssue();
   }
@@ -415,7 +422,7 @@
       stats.lastFrame = performance.now();
       followReading();
     },
-    nextEvent: () => (page.fullScreen ? events.shift() : undefined),
+    nextEvent: () => (page.fullScreen && issueKnown ? events.shift() : undefined),
     // Input wakes the wait only when the program takes it: before the
     // screen is up, keys wait in the queue and the banner keeps its pause.
     wait(timeout, byInput) {
@@ -574,7 +581,7 @@
     // Every cell as [byte, attribute] pairs, row by row.
     bytes: () => Array.from(shown),
     // The program sleeps until the next input, with nothing left to do.
-    idle: () => (idle && !deliverable()) || finished,
+    idle: () => (idle && events.length === 0) || finished,
     finished: () => finished,
     fullScreen: () => page.fullScreen,
     cursor: () => ({ ...cursor }),
@@ -589,5 +596,11 @@
     start,
   };
 
-  keptIssue().then(start);
+  // The program starts at once; its input waits for the kept issue, unless
+  // the browser's storage does not answer.
+  Promise.race([keptIssue(), new Promise((resolve) => setTimeout(resolve, 2000))]).then(() => {
+    issueKnown = true;
+    if (wake && wakeByInput && deliverable()) wake();
+  });
+  start();
 })();

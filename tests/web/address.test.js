@@ -15,7 +15,7 @@ test.after(() => browser && browser.close());
 const MENU_PICTURE_ROW = 6;  // a row of the logo, where the two menu pictures differ
 const pictureRow = (picture, row) => picture.slice(160 * (row - 1), 160 * row);
 
-for (const [query, expect] of [["?/ansi%20/?", "QUOX2ANS"], ["?/ascii%20/ansi", "QUOX2ASC"],
+for (const [query, expect] of [["?/ansi%20/?", "QUOX2ANS"], ["?/ANSI%20x", "QUOX2ANS"],
   ["?%20%20/ansi", "QUOX2ANS"], ["?%", "QUOX2ASC"], ["?%E0%A4%A", "QUOX2ASC"], ["?%zz/ansi", "QUOX2ASC"],
   ["?/?%20/ansi", "help"]]) {
   test(`the query "${query}" is a command line: its first word counts`, async () => {

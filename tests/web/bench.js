@@ -16,9 +16,10 @@ const ms = (x) => x.toFixed(2) + " ms";
   const browser = await s.launch();
   const out = [];
   out.push(["page size", (fs.statSync(s.PAGE).size / 1024).toFixed(0) + " KiB"]);
-  const program = path.join(path.dirname(s.PAGE), "quox2.js");
-  if (fs.existsSync(program))
-    out.push(["  of which the program (wasm as base64, with the issue)", (fs.statSync(program).size / 1024).toFixed(0) + " KiB"]);
+  const program = path.join(path.dirname(s.PAGE), "quox2.js"), wasm = path.join(path.dirname(s.PAGE), "quox2.wasm");
+  if (fs.existsSync(program) && fs.existsSync(wasm))
+    out.push(["  of which the program (its script, its wasm as base64, with the issue)",
+      ((fs.statSync(program).size + Math.ceil(fs.statSync(wasm).size / 3) * 4) / 1024).toFixed(0) + " KiB"]);
 
   const opening = [];
   for (let i = 0; i < runs; i++) {
