@@ -43,6 +43,28 @@ const ms = (x) => x.toFixed(2) + " ms";
   out.push([`key to frame, a line step (median of ${lines.length})`, ms(median(lines))]);
   out.push([`key to frame, a page step (median of ${pages.length})`, ms(median(pages))]);
 
+  // The same on a turned phone at 3 device pixels a CSS pixel: the largest
+  // canvas of the five windows the page is measured in, 1840 x 1150.
+  const phone = await browser.newPage();
+  await phone.setViewport({ width: 844, height: 390, deviceScaleFactor: 3, isMobile: true, hasTouch: true });
+  await phone.goto(s.pageUrl());
+  await s.waitMenu(phone);
+  await s.key(phone, "Enter");
+  const phoneLines = [], phonePages = [];
+  for (let i = 0; i < 20 * runs; i++) {
+    await s.key(phone, i % 40 < 20 ? "ArrowDown" : "ArrowUp");
+    const t = await phone.evaluate(() => window.quox2.stats());
+    phoneLines.push(t.lastFrame - t.lastInput);
+  }
+  for (let i = 0; i < 4 * runs; i++) {
+    await s.key(phone, i % 8 < 4 ? "PageDown" : "PageUp");
+    const t = await phone.evaluate(() => window.quox2.stats());
+    phonePages.push(t.lastFrame - t.lastInput);
+  }
+  out.push([`  on a turned phone at 3x, a line step (median of ${phoneLines.length})`, ms(median(phoneLines))]);
+  out.push([`  on a turned phone at 3x, a page step (median of ${phonePages.length})`, ms(median(phonePages))]);
+  await phone.close();
+
   await s.key(page, "Escape");
   const before = await page.metrics();
   await new Promise((r) => setTimeout(r, 10000));

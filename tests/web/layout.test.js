@@ -20,9 +20,12 @@ const WINDOWS = [
   ["a laptop at 200 %", { width: 640, height: 400, deviceScaleFactor: 2 }],
 ];
 
+// Firefox under WebDriver BiDi has no touch or mobile viewport: its phones
+// are windows of their size with a fine pointer.
 async function openAt(viewport) {
   const page = await browser.newPage();
-  await page.setViewport(viewport);
+  const { isMobile, hasTouch, ...plain } = viewport;
+  await page.setViewport(s.FIREFOX ? plain : viewport);
   await page.goto(s.pageUrl());
   await s.waitMenu(page);
   return page;
@@ -68,10 +71,7 @@ function wrongPixels(page) {
 }
 
 for (const [name, viewport] of WINDOWS) {
-  const touch = viewport.hasTouch;
-  test(`on ${name} the screen is as large as fits, at the device's pixels`, {
-    skip: touch && s.FIREFOX && "Firefox under WebDriver BiDi has no mobile or touch viewport",
-  }, async () => {
+  test(`on ${name} the screen is as large as fits, at the device's pixels`, async () => {
     const page = await openAt(viewport);
     const g = await geometry(page);
     const k = g.store[0] / 80;
@@ -97,7 +97,7 @@ for (const [name, viewport] of WINDOWS) {
     }
     if (name === "an upright phone") {
       assert.ok((k + 1) * 80 > g.width * g.ratio, "the width not filled");
-      assert.match(g.turn, /turn/i);
+      if (!s.FIREFOX) assert.match(g.turn, /turn/i);  // a phone's, by its coarse pointer
     } else {
       assert.equal(g.turn, "");
     }

@@ -97,10 +97,19 @@ test("in a burst of moves only the latest is said", async () => {
   await page.close();
 });
 
-test("the browser's find finds words on the screen", async () => {
+// A key as the browser would have it on the screen: [taken by the page, queued].
+const keyOnScreen = (page, init) => page.evaluate((init) => {
+  const before = window.quox2.stats().events;
+  const e = new KeyboardEvent("keydown", { ...init, bubbles: true, cancelable: true });
+  document.getElementById("screen").dispatchEvent(e);
+  return [e.defaultPrevented, window.quox2.stats().events !== before];
+}, init);
+
+test("the browser's find finds words on the screen, and Ctrl-F is left to it", async () => {
   const page = await s.openPage(browser);
   assert.equal(await page.evaluate(() => window.find("exposition reviews")), true);
   assert.equal(await page.evaluate(() => window.find("not on the screen at all")), false);
+  assert.deepEqual(await keyOnScreen(page, { key: "f", code: "KeyF", ctrlKey: true }), [false, false]);
   await page.close();
 });
 
@@ -118,6 +127,8 @@ test("Shift and drag select the screen's text as lines; a plain drag stays the p
   const want = [rows[17].slice(17).trimEnd(), rows[18].trimEnd(), rows[19].slice(0, 25)].join("\n");
   assert.equal(await page.evaluate(() => String(window.getSelection())), want);
   assert.equal(await page.evaluate(() => window.quox2.cell(2, 17).fg), 15, "the program took the press");
+  // Ctrl-C copies it: the browser's while there is a selection, the program's otherwise.
+  assert.deepEqual(await keyOnScreen(page, { key: "c", code: "KeyC", ctrlKey: true }), [false, false]);
   // Without Shift: the program's click, no selection.
   await page.evaluate(() => window.getSelection().removeAllRanges());
   await page.mouse.move(from.x, from.y);
@@ -127,6 +138,7 @@ test("Shift and drag select the screen's text as lines; a plain drag stays the p
   await s.waitIdle(page);
   assert.equal(await page.evaluate(() => String(window.getSelection())), "");
   assert.equal(await page.evaluate(() => window.quox2.cell(2, 18).fg), 15);
+  assert.deepEqual(await keyOnScreen(page, { key: "c", code: "KeyC", ctrlKey: true }), [true, true]);
   await page.close();
 });
 

@@ -2,20 +2,20 @@
 // repeat, a finger held on an arrow, swipes, a tap on the highlighted entry,
 // an article read and the program left with nothing but fingers.
 //
-// Chromium only: Firefox ESR under puppeteer (WebDriver BiDi) has neither
-// a touch viewport (hasTouch, isMobile) nor CDP's Input.dispatchTouchEvent,
-// so it cannot be given a touch screen.
+// In Chromium the phone is emulated (hasTouch, isMobile) and the finger is
+// CDP's Input.dispatchTouchEvent. Firefox ESR under puppeteer (WebDriver
+// BiDi) has no touch viewport, so its pointer stays fine and the keys come
+// from their toggle; its finger is BiDi's touch pointer (page.touchscreen).
 "use strict";
 const test = require("node:test");
 const assert = require("node:assert/strict");
 const s = require("./support.js");
 
-const NO_TOUCH = s.FIREFOX && "Firefox under WebDriver BiDi has no touch emulation";
 const KEY_NAMES = ["Up", "Down", "Page Up", "Page Down", "Enter", "Tab", "Esc", "y", "n", "Alt-X"];
 const TURNED = { width: 844, height: 390 }, UPRIGHT = { width: 390, height: 844 };
 
 let browser;
-test.before(async () => { if (!NO_TOUCH) browser = await s.launch(); });
+test.before(async () => { browser = await s.launch(); });
 test.after(() => browser && browser.close());
 
 async function phone(size) {
@@ -23,16 +23,28 @@ async function phone(size) {
   const errors = [];
   page.on("pageerror", (e) => errors.push(String(e)));
   page.errors = errors;
-  await page.setViewport({ ...size, deviceScaleFactor: 3, isMobile: true, hasTouch: true });
+  await page.setViewport({ ...size, deviceScaleFactor: 3, ...(s.FIREFOX ? {} : { isMobile: true, hasTouch: true }) });
   await page.goto(s.pageUrl());
   await s.waitMenu(page);
-  page.touch = await page.createCDPSession();
+  if (s.FIREFOX) {
+    await page.click("#keys-toggle");
+    await page.waitForFunction(() => !document.getElementById("keys").hidden, { polling: 20 });
+    await new Promise((r) => setTimeout(r, 100));  // the layout, on the next frame
+  } else {
+    page.touch = await page.createCDPSession();
+  }
   return page;
 }
 
-// One finger, through CDP's touch events.
-const touchAt = (page, type, point) => page.touch.send("Input.dispatchTouchEvent",
-  { type, touchPoints: point ? [{ x: point.x, y: point.y }] : [] });
+// One finger: CDP's touch events in Chromium, BiDi's touch pointer in Firefox.
+function touchAt(page, type, point) {
+  if (s.FIREFOX) {
+    if (type === "touchStart") return page.touchscreen.touchStart(point.x, point.y);
+    if (type === "touchMove") return page.touchscreen.touchMove(point.x, point.y);
+    return page.touchscreen.touchEnd();
+  }
+  return page.touch.send("Input.dispatchTouchEvent", { type, touchPoints: point ? [{ x: point.x, y: point.y }] : [] });
+}
 async function tapAt(page, point, holdMs = 30) {
   await touchAt(page, "touchStart", point);
   await new Promise((r) => setTimeout(r, holdMs));
@@ -63,7 +75,7 @@ const pageOf = (status) => Number(/page\s+(\d+)/.exec(status)[1]);
 const keysQueued = (page) => page.evaluate(() => window.quox2.stats().events);
 
 for (const [name, size] of [["turned", TURNED], ["upright", UPRIGHT]]) {
-  test(`the ${name} phone reads an article and leaves by touch alone`, { skip: NO_TOUCH }, async () => {
+  test(`the ${name} phone reads an article and leaves by touch alone`, async () => {
     const page = await phone(size);
     // The keys: buttons named as the keys they send, never over the screen.
     const layout = await page.evaluate(() => {
@@ -77,12 +89,18 @@ for (const [name, size] of [["turned", TURNED], ["upright", UPRIGHT]]) {
     assert.equal(layout.length, KEY_NAMES.length);
     assert.ok(layout.every((k) => !k.over), "a key over the screen");
     assert.ok(layout.every((k) => (size === TURNED ? k.beside : k.below)), `keys not ${size === TURNED ? "beside" : "below"}`);
-    const tree = await page.accessibility.snapshot();
+    // The names as the accessibility tree has them; in Firefox, whose tree
+    // puppeteer reads only through CDP, as the buttons' own text.
     const buttons = [];
-    (function walk(node) {
-      if (node.role === "button") buttons.push(node.name);
-      (node.children || []).forEach(walk);
-    })(tree);
+    if (s.FIREFOX) {
+      buttons.push(...await page.evaluate(() => [...document.querySelectorAll("#keys button")]
+        .filter((b) => !b.hasAttribute("aria-label")).map((b) => b.textContent)));
+    } else {
+      (function walk(node) {
+        if (node.role === "button") buttons.push(node.name);
+        (node.children || []).forEach(walk);
+      })(await page.accessibility.snapshot());
+    }
     for (const key of KEY_NAMES) assert.ok(buttons.includes(key), `no button named "${key}"`);
 
     await tapKey(page, "Down");
@@ -108,7 +126,7 @@ for (const [name, size] of [["turned", TURNED], ["upright", UPRIGHT]]) {
   });
 }
 
-test("a key held repeats after about half a second, as a PC key does", { skip: NO_TOUCH }, async () => {
+test("a key held repeats after about half a second, as a PC key does", async () => {
   const page = await phone(TURNED);
   const point = await keyPoint(page, "Down");
   // Held for less than the repeat's delay: one key.
@@ -125,7 +143,7 @@ test("a key held repeats after about half a second, as a PC key does", { skip: N
   await page.close();
 });
 
-test("a finger held on the list's arrow scrolls as the held mouse does", { skip: NO_TOUCH }, async () => {
+test("a finger held on the list's arrow scrolls as the held mouse does", async () => {
   const page = await phone(TURNED);
   const arrow = await s.cellPoint(page, 79, 23);
   await tapAt(page, arrow, 900);
@@ -140,7 +158,7 @@ test("a finger held on the list's arrow scrolls as the held mouse does", { skip:
   await page.close();
 });
 
-test("a swipe moves a line or an entry for each row, and clicks nothing", { skip: NO_TOUCH }, async () => {
+test("a swipe moves a line or an entry for each row, and clicks nothing", async () => {
   const page = await phone(TURNED);
   // Up three rows from the last row of the list: forward three entries;
   // the row it started on is not chosen.
@@ -158,7 +176,7 @@ test("a swipe moves a line or an entry for each row, and clicks nothing", { skip
   await page.close();
 });
 
-test("a tap on the highlighted entry opens it; a tap elsewhere only moves the highlight", { skip: NO_TOUCH }, async () => {
+test("a tap on the highlighted entry opens it; a tap elsewhere only moves the highlight", async () => {
   const page = await phone(UPRIGHT);
   await tapAt(page, await s.cellPoint(page, 30, 20));
   assert.equal(await highlightRow(page), 20);
@@ -172,8 +190,7 @@ test("a tap on the highlighted entry opens it; a tap elsewhere only moves the hi
 });
 
 test("the mouse keeps the program's double click: a single click on the highlight opens nothing", async () => {
-  const browser2 = browser || await s.launch();
-  const page = await s.openPage(browser2);
+  const page = await s.openPage(browser);
   const point = await s.cellPoint(page, 30, 17);
   await page.mouse.click(point.x, point.y);
   await s.waitIdle(page);
@@ -182,5 +199,4 @@ test("the mouse keeps the program's double click: a single click on the highligh
   await s.waitIdle(page);
   assert.equal(await page.evaluate(() => window.quox2.reading()), 0);
   await page.close();
-  if (!browser) await browser2.close();
 });
