@@ -34,7 +34,8 @@ function quox2Touch(hooks) {
     let byPointer = false;
     button.addEventListener("pointerdown", (e) => {
       if (e.button !== 0) return;
-      e.preventDefault();  // the screen keeps the focus
+      e.preventDefault();
+      canvas.focus({ preventScroll: true });  // the screen keeps the keyboard
       byPointer = true;
       stopRepeat();
       hooks.pushKey(code);

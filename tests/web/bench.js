@@ -30,16 +30,21 @@ const ms = (x) => x.toFixed(2) + " ms";
   }
   out.push([`opening to the menu drawn, beyond the 700 ms pause (median of ${runs})`, ms(median(opening))]);
 
+  // Key to frame for line steps and page steps in an article open on `page`.
+  const steps = async (page) => {
+    const step = async (name) => {
+      await s.key(page, name);
+      const t = await page.evaluate(() => window.quox2.stats());
+      return t.lastFrame - t.lastInput;
+    };
+    const lines = [], pages = [];
+    for (let i = 0; i < 20 * runs; i++) lines.push(await step(i % 40 < 20 ? "ArrowDown" : "ArrowUp"));
+    for (let i = 0; i < 4 * runs; i++) pages.push(await step(i % 8 < 4 ? "PageDown" : "PageUp"));
+    return { lines, pages };
+  };
   const page = await s.openPage(browser);
   await s.key(page, "Enter");
-  const step = async (name) => {
-    await s.key(page, name);
-    const t = await page.evaluate(() => window.quox2.stats());
-    return t.lastFrame - t.lastInput;
-  };
-  const lines = [], pages = [];
-  for (let i = 0; i < 20 * runs; i++) lines.push(await step(i % 40 < 20 ? "ArrowDown" : "ArrowUp"));
-  for (let i = 0; i < 4 * runs; i++) pages.push(await step(i % 8 < 4 ? "PageDown" : "PageUp"));
+  const { lines, pages } = await steps(page);
   out.push([`key to frame, a line step (median of ${lines.length})`, ms(median(lines))]);
   out.push([`key to frame, a page step (median of ${pages.length})`, ms(median(pages))]);
 
@@ -50,19 +55,9 @@ const ms = (x) => x.toFixed(2) + " ms";
   await phone.goto(s.pageUrl());
   await s.waitMenu(phone);
   await s.key(phone, "Enter");
-  const phoneLines = [], phonePages = [];
-  for (let i = 0; i < 20 * runs; i++) {
-    await s.key(phone, i % 40 < 20 ? "ArrowDown" : "ArrowUp");
-    const t = await phone.evaluate(() => window.quox2.stats());
-    phoneLines.push(t.lastFrame - t.lastInput);
-  }
-  for (let i = 0; i < 4 * runs; i++) {
-    await s.key(phone, i % 8 < 4 ? "PageDown" : "PageUp");
-    const t = await phone.evaluate(() => window.quox2.stats());
-    phonePages.push(t.lastFrame - t.lastInput);
-  }
-  out.push([`  on a turned phone at 3x, a line step (median of ${phoneLines.length})`, ms(median(phoneLines))]);
-  out.push([`  on a turned phone at 3x, a page step (median of ${phonePages.length})`, ms(median(phonePages))]);
+  const onPhone = await steps(phone);
+  out.push([`  on a turned phone at 3x, a line step (median of ${onPhone.lines.length})`, ms(median(onPhone.lines))]);
+  out.push([`  on a turned phone at 3x, a page step (median of ${onPhone.pages.length})`, ms(median(onPhone.pages))]);
   await phone.close();
 
   await s.key(page, "Escape");
