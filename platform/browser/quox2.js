@@ -489,7 +489,11 @@
 
   // The program is compiled once; each run is a fresh instance of it, and
   // nothing of the page holds on to a run that ended.
-  const compiled = WebAssembly.compile(Uint8Array.from(atob(QUOX2_WASM), (c) => c.charCodeAt(0)));
+  const compiled = (() => {
+    const text = atob(QUOX2_WASM), wasm = new Uint8Array(text.length);
+    for (let i = 0; i < text.length; i++) wasm[i] = text.charCodeAt(i);
+    return WebAssembly.compile(wasm);
+  })();
 
   // The program's own main, as a shell starts it: its name and the words
   // of the command line. Its waits yield to the page, so it ends later.
