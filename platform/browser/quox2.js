@@ -5,7 +5,7 @@
 // routines) calls Module.quox2Page for everything it needs of the page.
 "use strict";
 (function () {
-  const COLS = 80, ROWS = 25, CELL_W = 8, CELL_H = 16;
+  const COLS = 80, ROWS = 25;
   // The 16 VGA text colours, in PC order.
   const VGA = ["#000000", "#0000aa", "#00aa00", "#00aaaa", "#aa0000", "#aa00aa", "#aa5500",
                "#aaaaaa", "#555555", "#5555ff", "#55ff55", "#55ffff", "#ff5555", "#ff55ff",

@@ -142,6 +142,44 @@ test("Shift and drag select the screen's text as lines; a plain drag stays the p
   await page.close();
 });
 
+// WCAG 2.1's contrast ratio of two CSS colours.
+function contrast(a, b) {
+  const luminance = (css) => {
+    const [r, g, bl] = css.match(/\d+(\.\d+)?/g).slice(0, 3).map((v) => {
+      const c = Number(v) / 255;
+      return c <= 0.03928 ? c / 12.92 : ((c + 0.055) / 1.055) ** 2.4;
+    });
+    return 0.2126 * r + 0.7152 * g + 0.0722 * bl;
+  };
+  const [hi, lo] = [luminance(a), luminance(b)].sort((x, y) => y - x);
+  return (hi + 0.05) / (lo + 0.05);
+}
+
+test("the page's own text and controls have AA contrast and a visible focus", async () => {
+  const page = await s.openPage(browser);
+  await page.click("#keys-toggle");
+  const styles = await page.evaluate(() => {
+    const page = getComputedStyle(document.body).backgroundColor;
+    const out = [];
+    for (const el of document.querySelectorAll("#panel button:not([hidden]), #help, #help kbd, #note")) {
+      const st = getComputedStyle(el);
+      const bg = st.backgroundColor === "rgba(0, 0, 0, 0)" ? page : st.backgroundColor;
+      out.push({ what: el.id || el.textContent.trim(), fg: st.color, bg });
+    }
+    return out;
+  });
+  for (const { what, fg, bg } of styles) assert.ok(contrast(fg, bg) >= 4.5, `${what}: ${fg} on ${bg}`);
+  // A control reached by the keyboard shows it.
+  await page.focus("#choose");
+  await page.keyboard.press("Tab");
+  const ring = await page.evaluate(() => {
+    const el = document.activeElement, st = getComputedStyle(el);
+    return el.id === "keys-toggle" && el.matches(":focus-visible") ? st.outlineStyle + " " + st.outlineWidth : "no ring";
+  });
+  assert.match(ring, /^solid [1-9]/);
+  await page.close();
+});
+
 test("the page names the magazine, its screen, its landmarks and its heading", async () => {
   const page = await s.openPage(browser);
   const got = await page.evaluate(() => ({
