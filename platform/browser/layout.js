@@ -2,11 +2,13 @@
 // The screen at the device's own pixels, as large as the window allows
 // beside the page's controls, and the full-screen button.
 //
-// A cell is k device pixels wide and 2k high, k a whole number, so every
-// cell covers the same device pixels and a glyph is copied, never scaled,
-// by the browser: the screen stays sharp at any size or zoom, and the same
-// pixel for pixel in every browser. The font's 8 x 16 pixels are spread
-// over the k x 2k by nearest neighbour, here, once for each size.
+// The screen is W x H device pixels, W:H the 8:5 of 80 x 25 cells of 8 x 16,
+// and column c starts at floor(c W / 80), row r at floor(r H / 25): every
+// cell covers whole device pixels, within one of the others' size, and a
+// glyph is copied, never scaled, by the browser. The screen then stays
+// sharp at any size or zoom, and the same pixel for pixel in every browser.
+// The font's pixels are spread over a cell's by nearest neighbour, here,
+// once for each size of cell.
 
 // The painter of the 80 x 25 cells on `canvas`, from the font's bits
 // (16 bytes a glyph) in the `palette` of 16 colours.
@@ -14,58 +16,59 @@ function quox2ScreenPainter(canvas, fontBits, palette, cols, rows) {
   const FONT_W = 8, FONT_H = 16;
   const ctx = canvas.getContext("2d", { alpha: false });
   const rgb = palette.map((colour) => [1, 3, 5].map((i) => parseInt(colour.substr(i, 2), 16)));
-  let k = 0, strips = [], cursorTop = 0, cursorHeight = 0;
+  let colX = [], rowY = [], strips = new Map();
 
-  // One strip of the 256 glyphs in colour c, at the current size: made when
+  // One strip of the 256 glyphs in colour c for cells of w x h, made when
   // first drawn with.
-  function strip(c) {
-    if (strips[c]) return strips[c];
-    const w = 256 * k, h = 2 * k;
-    const out = document.createElement("canvas");
-    out.width = w;
+  function strip(c, w, h) {
+    const key = (c * 4096 + w) * 4096 + h;
+    let out = strips.get(key);
+    if (out) return out;
+    out = document.createElement("canvas");
+    out.width = 256 * w;
     out.height = h;
     const s = out.getContext("2d");
-    const image = s.createImageData(w, h);
+    const image = s.createImageData(out.width, h);
     const pixels = new Uint32Array(image.data.buffer);
     const [r, g, b] = rgb[c];
     const ink = new Uint32Array(new Uint8Array([r, g, b, 255]).buffer)[0];
     const fontX = [], fontY = [];
-    for (let x = 0; x < k; x++) fontX.push(0x80 >> Math.floor((x * FONT_W) / k));
+    for (let x = 0; x < w; x++) fontX.push(0x80 >> Math.floor((x * FONT_W) / w));
     for (let y = 0; y < h; y++) fontY.push(Math.floor((y * FONT_H) / h));
     for (let glyph = 0; glyph < 256; glyph++)
       for (let y = 0; y < h; y++) {
         const bits = fontBits[glyph * FONT_H + fontY[y]];
         if (!bits) continue;
-        const row = y * w + glyph * k;
-        for (let x = 0; x < k; x++) if (bits & fontX[x]) pixels[row + x] = ink;
+        const row = y * out.width + glyph * w;
+        for (let x = 0; x < w; x++) if (bits & fontX[x]) pixels[row + x] = ink;
       }
     s.putImageData(image, 0, 0);
-    strips[c] = out;
+    strips.set(key, out);
     return out;
   }
 
   return {
-    // Sets the cell's width in device pixels; the canvas is cleared.
-    resize(cellWidth) {
-      if (cellWidth === k) return false;
-      k = cellWidth;
-      strips = [];
-      canvas.width = cols * k;
-      canvas.height = rows * 2 * k;
-      // The cursor: the font's rows 13 and 14, as the device rows they cover.
-      cursorTop = Math.ceil((13 * 2 * k) / FONT_H);
-      cursorHeight = Math.ceil((15 * 2 * k) / FONT_H) - cursorTop;
+    // Sets the screen's size in device pixels; the canvas is cleared.
+    resize(width, height) {
+      if (width === canvas.width && height === canvas.height && colX.length) return false;
+      canvas.width = width;
+      canvas.height = height;
+      colX = Array.from({ length: cols + 1 }, (_, c) => Math.floor((c * width) / cols));
+      rowY = Array.from({ length: rows + 1 }, (_, r) => Math.floor((r * height) / rows));
+      strips = new Map();
       return true;
     },
-    cellWidth: () => k,
     paint(index, ch, attr, withCursor) {
-      const x = (index % cols) * k, y = Math.floor(index / cols) * 2 * k;
+      const col = index % cols, row = Math.floor(index / cols);
+      const x = colX[col], y = rowY[row], w = colX[col + 1] - x, h = rowY[row + 1] - y;
       ctx.fillStyle = palette[(attr >> 4) & 7];  // the blink bit is not shown
-      ctx.fillRect(x, y, k, 2 * k);
-      if (ch) ctx.drawImage(strip(attr & 15), ch * k, 0, k, 2 * k, x, y, k, 2 * k);
+      ctx.fillRect(x, y, w, h);
+      if (ch) ctx.drawImage(strip(attr & 15, w, h), ch * w, 0, w, h, x, y, w, h);
       if (withCursor) {
+        // The font's rows 13 and 14, as the device rows they cover.
+        const top = Math.ceil((13 * h) / FONT_H);
         ctx.fillStyle = palette[attr & 15];
-        ctx.fillRect(x, y + cursorTop, k, cursorHeight);
+        ctx.fillRect(x, y + top, w, Math.ceil((15 * h) / FONT_H) - top);
       }
     },
   };
@@ -84,9 +87,11 @@ function quox2Layout(painter, repaint) {
   const fullButton = document.getElementById("full");
   const coarse = window.matchMedia ? window.matchMedia("(pointer: coarse)") : { matches: false };
 
-  // The largest whole cell in device pixels that fits width x height CSS px.
-  const cellFor = (width, height, ratio) =>
-    Math.max(1, Math.floor(Math.min((width * ratio) / COLS, (height * ratio) / (2 * ROWS))));
+  // The largest screen in device pixels, 8:5, that fits width x height CSS px.
+  const screenFor = (width, height, ratio) => {
+    const across = Math.max(COLS, Math.floor(Math.min(width * ratio, (height * ratio * 8) / 5) + 1e-6));
+    return [across, Math.floor((across * 5) / 8)];
+  };
 
   // Beside the screen the panel needs at least this width.
   const MIN_PANEL = 200;
@@ -100,16 +105,16 @@ function quox2Layout(painter, repaint) {
     body.classList.toggle("side", side);
     // A tall phone: turned, its screen would be larger.
     turn.hidden = !(coarse.matches && height > width);
-    let k;
+    let size;
     if (side) {
-      k = cellFor(width - MIN_PANEL, height, ratio);
-      panel.style.width = Math.floor(width - (COLS * k) / ratio) + "px";
+      size = screenFor(width - MIN_PANEL, height, ratio);
+      panel.style.width = Math.floor(width - size[0] / ratio) + "px";
     } else {
       panel.style.width = "";
-      k = cellFor(width, height - panel.offsetHeight, ratio);
+      size = screenFor(width, height - panel.offsetHeight, ratio);
     }
-    if (painter.resize(k)) repaint();
-    const cssWidth = (COLS * k) / ratio, cssHeight = (2 * ROWS * k) / ratio;
+    if (painter.resize(size[0], size[1])) repaint();
+    const cssWidth = size[0] / ratio, cssHeight = size[1] / ratio;
     canvas.style.width = cssWidth + "px";
     canvas.style.height = cssHeight + "px";
     canvas.style.transform = "";

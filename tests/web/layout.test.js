@@ -1,6 +1,6 @@
-// The screen fills the window: the largest whole number of device pixels a
-// cell that fits beside the page's controls, drawn at the device's pixels
-// exactly, on phones, a laptop and a laptop zoomed; the full-screen button;
+// The screen fills the window: the largest screen of whole device pixels,
+// 8:5 as its 80 x 25 cells of 8 x 16, that fits beside the page's controls,
+// drawn at the device's pixels exactly, on phones, a laptop and a laptop zoomed; the full-screen button;
 // the keys behind their toggle where the pointer is fine.
 "use strict";
 const test = require("node:test");
@@ -45,27 +45,33 @@ function geometry(page) {
   });
 }
 
-// Every pixel of the canvas against the cells, the font and the VGA colours,
-// each font pixel spread over the device pixels nearest to it.
+// Every pixel of the canvas against the cells, the font and the VGA colours:
+// column c from floor(c W / 80), row r from floor(r H / 25), each font pixel
+// spread over the device pixels nearest to it.
 function wrongPixels(page) {
   return page.evaluate(() => {
     const VGA = [0x000000, 0x0000aa, 0x00aa00, 0x00aaaa, 0xaa0000, 0xaa00aa, 0xaa5500, 0xaaaaaa,
       0x555555, 0x5555ff, 0x55ff55, 0x55ffff, 0xff5555, 0xff55ff, 0xffff55, 0xffffff];
     const font = Uint8Array.from(atob(QUOX2_FONT), (c) => c.charCodeAt(0));
     const canvas = document.getElementById("screen");
-    const k = canvas.width / 80, cells = window.quox2.bytes();
-    const data = canvas.getContext("2d").getImageData(0, 0, canvas.width, canvas.height).data;
+    const W = canvas.width, H = canvas.height, cells = window.quox2.bytes();
+    const colX = (c) => Math.floor((c * W) / 80), rowY = (r) => Math.floor((r * H) / 25);
+    const data = canvas.getContext("2d").getImageData(0, 0, W, H).data;
     let wrong = 0;
-    for (let y = 0; y < canvas.height; y++)
-      for (let x = 0; x < canvas.width; x++) {
-        const cell = Math.floor(y / (2 * k)) * 80 + Math.floor(x / k);
+    for (let y = 0, row = 0; y < H; y++) {
+      if (y >= rowY(row + 1)) row++;
+      for (let x = 0, col = 0; x < W; x++) {
+        if (x >= colX(col + 1)) col++;
+        const cell = row * 80 + col;
         const ch = cells[2 * cell], attr = cells[2 * cell + 1];
-        const bits = font[ch * 16 + Math.floor(((y % (2 * k)) * 16) / (2 * k))];
-        const on = bits & (0x80 >> Math.floor(((x % k) * 8) / k));
+        const w = colX(col + 1) - colX(col), h = rowY(row + 1) - rowY(row);
+        const bits = font[ch * 16 + Math.floor(((y - rowY(row)) * 16) / h)];
+        const on = bits & (0x80 >> Math.floor(((x - colX(col)) * 8) / w));
         const want = VGA[on ? attr & 15 : (attr >> 4) & 7];
         const at = 4 * (y * canvas.width + x);
         if (((data[at] << 16) | (data[at + 1] << 8) | data[at + 2]) !== want) wrong++;
       }
+    }
     return wrong;
   });
 }
@@ -74,8 +80,8 @@ for (const [name, viewport] of WINDOWS) {
   test(`on ${name} the screen is as large as fits, at the device's pixels`, async () => {
     const page = await openAt(viewport);
     const g = await geometry(page);
-    const k = g.store[0] / 80;
-    assert.ok(Number.isInteger(k) && g.store[1] === 50 * k, `cells of ${g.store} device pixels`);
+    const [W, H] = g.store;
+    assert.equal(H, Math.floor((W * 5) / 8), `a screen of ${g.store} device pixels`);
     // Drawn at the device's pixels: the store is the size shown, on whole pixels.
     // (Within the 1/64 CSS px that layouts round to.)
     const whole = (css) => Math.abs(css * g.ratio - Math.round(css * g.ratio)) < 0.1;
@@ -88,15 +94,16 @@ for (const [name, viewport] of WINDOWS) {
     const overlap = g.screen.left < g.panel.right - 0.05 && g.screen.right > g.panel.left + 0.05 &&
       g.screen.top < g.panel.bottom - 0.05 && g.screen.bottom > g.panel.top + 0.05;
     assert.equal(overlap, false, "the controls over the screen");
-    // One device pixel more a cell would not fit beside the controls.
+    // One device pixel wider would not fit beside the controls.
     const room = g.side ? [g.width - 200, g.height] : [g.width, g.height - g.panel.height];
-    assert.ok((k + 1) * 80 > room[0] * g.ratio || (k + 1) * 50 > room[1] * g.ratio, `k ${k} could be larger`);
+    assert.ok(W + 1 > room[0] * g.ratio + 1e-6 || ((W + 1) * 5) / 8 > room[1] * g.ratio + 1e-6,
+      `${W} device pixels wide could be wider`);
     if (name === "a turned phone") {
       assert.ok(g.screen.width / 80 >= 7.4, `${g.screen.width / 80} CSS px a cell`);
       assert.equal(g.side, true);
     }
     if (name === "an upright phone") {
-      assert.ok((k + 1) * 80 > g.width * g.ratio, "the width not filled");
+      assert.equal(W, Math.floor(g.width * g.ratio + 1e-6), "the width not filled");
       if (!s.FIREFOX) assert.match(g.turn, /turn/i);  // a phone's, by its coarse pointer
     } else {
       assert.equal(g.turn, "");
