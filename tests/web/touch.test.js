@@ -200,3 +200,21 @@ test("the mouse keeps the program's double click: a single click on the highligh
   assert.equal(await page.evaluate(() => window.quox2.reading()), 0);
   await page.close();
 });
+
+test("two fingers are the browser's: a pinch on the list presses nothing", {
+  skip: s.FIREFOX && "puppeteer's BiDi touchscreen drives one finger at a time",
+}, async () => {
+  const page = await phone(TURNED);
+  const a = await s.cellPoint(page, 20, 20), b = await s.cellPoint(page, 40, 21);
+  const before = await page.evaluate(() => window.quox2.stats().events);
+  const fingers = (type, spread) => page.touch.send("Input.dispatchTouchEvent", { type,
+    touchPoints: type === "touchEnd" ? [] : [{ x: a.x - spread, y: a.y, id: 1 }, { x: b.x + spread, y: b.y, id: 2 }] });
+  await fingers("touchStart", 0);
+  for (let i = 1; i <= 5; i++) await fingers("touchMove", 8 * i);
+  await fingers("touchEnd", 0);
+  await new Promise((r) => setTimeout(r, 300));
+  await s.waitIdle(page);
+  assert.equal(await page.evaluate(() => window.quox2.stats().events), before, "the program was given input");
+  assert.equal(await highlightRow(page), 17);
+  await page.close();
+});
