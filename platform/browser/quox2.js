@@ -39,8 +39,8 @@
   // the selection.
   const chars = QUOX2_CP437.map((u) => (u ? String.fromCodePoint(u) : " "));
   const screenText = quox2ScreenText({
-    chars, canvas,
-    reading: () => !!reading,
+    chars, canvas, contents: QUOX2_CONTENTS,
+    article: () => reading,
     finished: () => finished,
     highlighted: (row) => page.fullScreen && highlightedAt(row),
     lastKey: () => lastKeys[lastKeys.length - 1],

@@ -4,7 +4,9 @@
 // place in it, as in xterm.js's screen reader mode.
 //
 // `hooks`: chars (the Unicode character of each code page 437 byte),
-// reading() (an article is open), finished() (the program ended),
+// contents (the menu's entries: section, title and author in 17, 40 and 18
+// columns), article() (the article open, 1-based, 0 for none), finished()
+// (the program ended), highlighted(row) (the menu's highlight is on it),
 // lastKey() (the PC code of the key queued last), canvas.
 function quox2ScreenText(hooks) {
   const COLS = 80, ROWS = 25;
@@ -58,9 +60,10 @@ function quox2ScreenText(hooks) {
   // --- the live region --------------------------------------------------------
   let settle = 0;
   let said = { kind: "" };  // what was last said, as a state of the screen
-  let entry = null;         // the menu's highlighted entry, as last seen
 
   const cut = (row, from, to) => texts[row - 1].slice(from - 1, to).trim();
+  const entryOf = (line) => ({ section: line.slice(0, 17).trim(), title: line.slice(17, 57).trim(),
+    author: line.slice(57).trim() });
   function state() {
     if (hooks.finished()) {
       const last = texts.filter((t) => t.trim()).pop() || "";
@@ -73,16 +76,15 @@ function quox2ScreenText(hooks) {
       const text = inside ? inside[1] : question;
       return { kind: "exit", words: text.replace(/:\s*$/, "").replace(/\s+/g, " ").trim() };
     }
-    if (hooks.reading()) {
+    const article = hooks.article();
+    if (article) {
       const m = /line\s+(\d+)\s+of\s+(\d+).*page\s+(\d+)\s+of\s+(\d+)/.exec(texts[STATUS - 1]);
       if (!m) return { kind: "" };
       const [line, lines, page, pages] = m.slice(1).map(Number);
-      return { kind: "article", line, lines, page, pages };
+      return { kind: "article", line, lines, page, pages, ...entryOf(hooks.contents[article - 1] || "") };
     }
     for (let row = LIST_FIRST; row <= LIST_LAST; row++) {
-      if (!hooks.highlighted(row)) continue;
-      entry = { section: cut(row, 2, 17), title: cut(row, 18, 57), author: cut(row, 58, 76) };
-      return { kind: "menu", ...entry };
+      if (hooks.highlighted(row)) return { kind: "menu", ...entryOf(texts[row - 1].slice(1, 77)) };
     }
     return { kind: "" };
   }
@@ -94,10 +96,7 @@ function quox2ScreenText(hooks) {
       return `${now.section}: ${now.title}, by ${now.author}`;
     }
     if (now.kind === "article") {
-      if (before.kind !== "article") {
-        const what = entry ? `${entry.title}, by ${entry.author}` : "an article";
-        return `${what}, ${now.lines} lines`;
-      }
+      if (before.kind !== "article") return `${now.title}, by ${now.author}, ${now.lines} lines`;
       if (before.line === now.line) return "";
       const key = hooks.lastKey();
       if (key === KEY_PGUP || key === KEY_PGDN) return `${lineText(TEXT_FIRST)}. page ${now.page} of ${now.pages}`;

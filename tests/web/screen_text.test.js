@@ -94,6 +94,11 @@ test("in a burst of moves only the latest is said", async () => {
   await s.waitIdle(page);
   await said(page);
   assert.deepEqual(await page.evaluate(() => window.changes), ["hacking: unix for dummie, by Kestrel"]);
+  // A move and the opening in one burst: the article opened is named.
+  await page.keyboard.press("ArrowUp");
+  await page.keyboard.press("Enter");
+  await s.waitIdle(page);
+  assert.match(await said(page), /^simple hack, by Kestrel, \d+ lines$/);
   await page.close();
 });
 
