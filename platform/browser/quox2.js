@@ -43,7 +43,7 @@
     article: () => reading,
     finished: () => finished,
     highlighted: (row) => page.fullScreen && highlightedAt(row),
-    lastKey: () => lastKeys[lastKeys.length - 1],
+    lastKey: () => (lastAction[0] === EVENT_KEY ? lastAction[1] : 0),
   });
   const pageKey = quox2PageKeys({ canvas, openFile: () => fileInput.click() });
   document.getElementById("choose").addEventListener("click", () => fileInput.click());
@@ -55,6 +55,7 @@
   // buffer; the mouse has no meaning until then.
   const MAX_EARLY_KEYS = 64;
   const events = [];
+  let lastAction = [0];  // the latest key or button press queued
   let wake = null;  // resolves the program's wait
   let wakeByInput = true;  // whether an input event resolves it
   let waitTimer = 0;
@@ -75,6 +76,7 @@
       if (ev[0] !== EVENT_KEY || events.length >= MAX_EARLY_KEYS) return;
     }
     events.push(ev);
+    if (ev[0] === EVENT_KEY || ev[0] === EVENT_PRESS) lastAction = ev;
     stats.events++;
     stats.lastInput = performance.now();
     if (wake && wakeByInput && deliverable()) wake();

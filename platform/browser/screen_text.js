@@ -7,7 +7,8 @@
 // contents (the menu's entries: section, title and author in 17, 40 and 18
 // columns), article() (the article open, 1-based, 0 for none), finished()
 // (the program ended), highlighted(row) (the menu's highlight is on it),
-// lastKey() (the PC code of the key queued last), canvas.
+// lastKey() (the PC code of the key queued last, 0 when a click came
+// after it), canvas.
 function quox2ScreenText(hooks) {
   const COLS = 80, ROWS = 25;
   const LIST_FIRST = 17, LIST_LAST = 23, TEXT_FIRST = 9, TEXT_LAST = 23, STATUS = 25;

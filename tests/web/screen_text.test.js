@@ -71,6 +71,11 @@ test("the live region says the entry, the article, the line, the page, the quest
   const top = (await s.rows(page))[8].slice(0, 76).trim();  // the text window's first row
   assert.match((await s.rows(page))[24], /page\s+2 of\s+5/);
   assert.equal(await said(page), `${top}. page 2 of 5`);
+  // A line step by the mouse, after the page key: the new line, no page.
+  const arrow = await s.cellPoint(page, 79, 23);
+  await page.mouse.click(arrow.x, arrow.y);
+  await s.waitIdle(page);
+  assert.equal(await said(page), (await s.rows(page))[22].slice(0, 76).trim());
   await s.key(page, "Escape");
   assert.equal(await said(page), "editorial: word from the editor, by n0mad");
   await s.key(page, "Escape");
