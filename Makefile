@@ -166,7 +166,7 @@ fuzz-clean:
 # --- the reader in a web page (web/, tests/web/) ---------------------------------
 # `make web` writes build-web/quox2.html, one file that opens from disk; it
 # needs Debian's emscripten and console-data (installed when run as root).
-# `make test-web` runs the page in headless Chromium (tests/web/README.md);
+# `make test-web` runs the page in headless Chromium and Firefox ESR (tests/web/README.md);
 # `make bench-web` measures it. Neither is part of `make test`.
 WEB_BUILD := build-web
 # Debian's emcc finds Debian's acorn only on this path when the installed
@@ -192,8 +192,11 @@ tests/web/node_modules/.package-lock.json: tests/web/package-lock.json
 web-test-prerequisites: web $(BUILD)/configured.stamp tests/web/node_modules/.package-lock.json
 	cmake --build "$(BUILD)" -j $(JOBS) --target web_reference
 
+# The whole suite in each browser, one after the other.
+WEB_BROWSERS ?= chromium firefox
 test-web: web-test-prerequisites
-	cd tests/web && $(WEB_TEST_ENV) node --test --test-concurrency=1
+	@cd tests/web && for browser in $(WEB_BROWSERS); do echo "--- the page in $$browser"; \
+	  $(WEB_TEST_ENV) QUOX2_BROWSER=$$browser node --test --test-concurrency=1 || exit 1; done
 
 bench-web: web-test-prerequisites
 	cd tests/web && $(WEB_TEST_ENV) node bench.js $(BENCH_ARGS)

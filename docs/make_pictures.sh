@@ -1,14 +1,33 @@
 #!/usr/bin/env bash
 # Takes the README's pictures from the real program: quox2 on the bundled
 # issue in an 80 x 25 xterm on a private Xvfb display, driven with xdotool,
-# each picture the xterm window alone, saved as PNG in docs/pictures/.
+# each picture the xterm window alone, saved as PNG in docs/pictures/; then
+# the page (build-web/quox2.html) in headless Chromium on a turned phone and
+# on a laptop (docs/page_pictures.js).
 #
 #   docs/make_pictures.sh [path/to/quox2]      (default: build/quox2)
+#   docs/make_pictures.sh page                 (the page's pictures only)
 #
-# Needs: sudo apt-get install xterm xvfb x11-apps xdotool netpbm fonts-dejavu-core
+# Needs: sudo apt-get install xterm xvfb x11-apps xdotool netpbm fonts-dejavu-core,
+# and for the page `make web web-test-prerequisites`.
 set -euo pipefail
 
 repo=$(cd "$(dirname "$0")/.." && pwd)
+
+# The page's pictures, from the built page, through the browser tests' own
+# puppeteer-core and Chromium.
+page_pictures() {
+  local html=$repo/build-web/quox2.html
+  [ -f "$html" ] || { echo "make_pictures: no $html: run 'make web' first" >&2; exit 1; }
+  [ -d "$repo/tests/web/node_modules/puppeteer-core" ] ||
+    { echo "make_pictures: no puppeteer-core: run 'make web-test-prerequisites' first" >&2; exit 1; }
+  mkdir -p "$repo/docs/pictures"
+  QUOX2_PAGE=$html node "$repo/docs/page_pictures.js" "$repo/docs/pictures"
+}
+if [ "${1:-}" = page ]; then
+  page_pictures
+  exit 0
+fi
 quox2=$(realpath "${1:-$repo/build/quox2}")
 out=$repo/docs/pictures
 font="DejaVu Sans Mono"
@@ -114,4 +133,5 @@ shoot() { # MODE
 mkdir -p "$out"
 shoot ascii
 shoot ansi
+page_pictures
 ls -l "$out"/*.png

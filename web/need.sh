@@ -9,10 +9,14 @@ case "${1:-}" in
   test) wants=("command:node nodejs" "command:npm npm") ;;
   *) echo "usage: need.sh web|test" >&2; exit 2 ;;
 esac
-# Chromium is looked for where the tests look: the environment, then PATH.
+# The browsers are looked for where the tests look: the environment, then PATH.
 if [ "$1" = test ] && [ -z "${CHROMIUM:-}" ] && ! command -v chromium >/dev/null &&
    ! command -v chromium-browser >/dev/null && ! command -v google-chrome >/dev/null; then
   wants+=("command:chromium chromium")
+fi
+if [ "$1" = test ] && [ -z "${FIREFOX:-}" ] && ! command -v firefox-esr >/dev/null &&
+   ! command -v firefox >/dev/null; then
+  wants+=("command:firefox-esr firefox-esr")
 fi
 missing=()
 for want in "${wants[@]}"; do

@@ -1,8 +1,12 @@
-// Makes the one-file page: the page's template with its script, the
-// compiled program (wasm inlined) and the font put in place.
+// Makes the one-file page: the page's template with its scripts, the
+// compiled program and its wasm, the font and the key map put in place,
+// and the content policy naming the page's own scripts and style by hash.
 //
-//   make_page OUT.html TEMPLATE.html SCRIPT.js PROGRAM.js FONT.psf
+//   make_page OUT.html PROGRAM.js PROGRAM.wasm FONT.psf CONTENTS.cpp TEMPLATE.html SCRIPT.js...
 //
+// The page's scripts are joined, in the order given, into its one script.
+// CONTENTS.cpp is the menu's table of contents, one quoted entry a line:
+// the page tells by them which article the reader opened.
 // The font is a PC Screen Font (version 1 or 2, uncompressed) of 8 x 16
 // glyphs with a Unicode table: for each code page 437 byte the glyph that
 // the table gives for its character is taken, so the font's own order does
@@ -17,6 +21,7 @@
 #include <vector>
 
 #include "platform/console/glyphs.h"
+#include "platform/console/key_table.h"
 
 namespace {
 
@@ -166,6 +171,100 @@ std::string cp437_json() {
   return out + "]";
 }
 
+// The key map, by KeyboardEvent.code: [plain, shift, ctrl, alt].
+std::string keys_json() {
+  std::string out = "{";
+  for (const PcKey& key : pc_key_table) {
+    if (out.size() > 1) out += ",";
+    out += std::string("\"") + key.code + "\":[" + std::to_string(key.plain) + "," +
+           std::to_string(key.shift) + "," + std::to_string(key.ctrl) + "," +
+           std::to_string(key.alt) + "]";
+  }
+  return out + "}";
+}
+
+// The entries of the table of contents, the quoted lines of its source.
+std::string contents_json(const std::string& source) {
+  std::string out = "[";
+  std::istringstream lines(source);
+  int entries = 0;
+  for (std::string line; std::getline(lines, line);) {
+    std::size_t from = line.find_first_not_of(' '), to = line.rfind("\",");
+    if (from == std::string::npos || line[from] != '"' || to == std::string::npos || to <= from)
+      continue;
+    std::string entry = line.substr(from + 1, to - from - 1);
+    if (entry.find_first_of("\\\"") != std::string::npos) fail("an entry with an escape: " + entry);
+    out += (entries++ ? ",\"" : "\"") + entry + "\"";
+  }
+  if (!entries) fail("the table of contents has no entry");
+  return out + "]";
+}
+
+// SHA-256 (FIPS 180-4), for the policy's hashes of the inline script and style.
+std::string sha256(const std::string& text) {
+  static const uint32_t k[64] = {
+      0x428a2f98, 0x71374491, 0xb5c0fbcf, 0xe9b5dba5, 0x3956c25b, 0x59f111f1, 0x923f82a4,
+      0xab1c5ed5, 0xd807aa98, 0x12835b01, 0x243185be, 0x550c7dc3, 0x72be5d74, 0x80deb1fe,
+      0x9bdc06a7, 0xc19bf174, 0xe49b69c1, 0xefbe4786, 0x0fc19dc6, 0x240ca1cc, 0x2de92c6f,
+      0x4a7484aa, 0x5cb0a9dc, 0x76f988da, 0x983e5152, 0xa831c66d, 0xb00327c8, 0xbf597fc7,
+      0xc6e00bf3, 0xd5a79147, 0x06ca6351, 0x14292967, 0x27b70a85, 0x2e1b2138, 0x4d2c6dfc,
+      0x53380d13, 0x650a7354, 0x766a0abb, 0x81c2c92e, 0x92722c85, 0xa2bfe8a1, 0xa81a664b,
+      0xc24b8b70, 0xc76c51a3, 0xd192e819, 0xd6990624, 0xf40e3585, 0x106aa070, 0x19a4c116,
+      0x1e376c08, 0x2748774c, 0x34b0bcb5, 0x391c0cb3, 0x4ed8aa4a, 0x5b9cca4f, 0x682e6ff3,
+      0x748f82ee, 0x78a5636f, 0x84c87814, 0x8cc70208, 0x90befffa, 0xa4506ceb, 0xbef9a3f7,
+      0xc67178f2};
+  uint32_t h[8] = {0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a,
+                   0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19};
+  std::string data = text;
+  uint64_t bits = uint64_t(text.size()) * 8;
+  data += char(0x80);
+  while (data.size() % 64 != 56) data += '\0';
+  for (int s = 56; s >= 0; s -= 8) data += char(uint8_t(bits >> s));
+  auto rotr = [](uint32_t x, int n) { return (x >> n) | (x << (32 - n)); };
+  for (std::size_t block = 0; block < data.size(); block += 64) {
+    uint32_t w[64];
+    for (int i = 0; i < 16; i++)
+      w[i] = uint32_t(uint8_t(data[block + 4 * i])) << 24 |
+             uint32_t(uint8_t(data[block + 4 * i + 1])) << 16 |
+             uint32_t(uint8_t(data[block + 4 * i + 2])) << 8 | uint8_t(data[block + 4 * i + 3]);
+    for (int i = 16; i < 64; i++) {
+      uint32_t s0 = rotr(w[i - 15], 7) ^ rotr(w[i - 15], 18) ^ (w[i - 15] >> 3);
+      uint32_t s1 = rotr(w[i - 2], 17) ^ rotr(w[i - 2], 19) ^ (w[i - 2] >> 10);
+      w[i] = w[i - 16] + s0 + w[i - 7] + s1;
+    }
+    uint32_t v[8];
+    for (int i = 0; i < 8; i++) v[i] = h[i];
+    for (int i = 0; i < 64; i++) {
+      uint32_t s1 = rotr(v[4], 6) ^ rotr(v[4], 11) ^ rotr(v[4], 25);
+      uint32_t choice = (v[4] & v[5]) ^ (~v[4] & v[6]);
+      uint32_t t1 = v[7] + s1 + choice + k[i] + w[i];
+      uint32_t s0 = rotr(v[0], 2) ^ rotr(v[0], 13) ^ rotr(v[0], 22);
+      uint32_t majority = (v[0] & v[1]) ^ (v[0] & v[2]) ^ (v[1] & v[2]);
+      for (int j = 7; j > 0; j--) v[j] = v[j - 1];
+      v[4] += t1;
+      v[0] = t1 + s0 + majority;
+    }
+    for (int i = 0; i < 8; i++) h[i] += v[i];
+  }
+  std::string digest;
+  for (uint32_t word : h)
+    for (int s = 24; s >= 0; s -= 8) digest += char(uint8_t(word >> s));
+  return digest;
+}
+
+// The hashes of every <TAG>...</TAG> in the page, as a policy lists them.
+std::string hashes_of(const std::string& page, const std::string& tag) {
+  std::string out;
+  const std::string open = "<" + tag + ">", close = "</" + tag + ">";
+  for (std::size_t at = 0; (at = page.find(open, at)) != std::string::npos;) {
+    std::size_t from = at + open.size(), to = page.find(close, from);
+    if (to == std::string::npos) fail("the template leaves a <" + tag + "> open");
+    out += " 'sha256-" + base64(sha256(page.substr(from, to - from))) + "'";
+    at = to + close.size();
+  }
+  return out;
+}
+
 // A script inlined in the page must not close its own tag early.
 std::string inline_script(std::string text) {
   for (std::size_t at = 0; (at = text.find("</script", at)) != std::string::npos; at += 2)
@@ -182,16 +281,33 @@ void replace_once(std::string& page, const std::string& mark, const std::string&
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 6) fail("usage: make_page OUT.html TEMPLATE.html SCRIPT.js PROGRAM.js FONT.psf");
-  std::string page = read_file(argv[2]);
-  Font font = read_psf(read_file(argv[5]));
+  if (argc < 8)
+    fail(
+        "usage: make_page OUT.html PROGRAM.js PROGRAM.wasm FONT.psf CONTENTS.cpp TEMPLATE.html "
+        "SCRIPT.js...");
+  const char *program = argv[2], *wasm = argv[3], *font_file = argv[4], *contents = argv[5];
+  std::string page = read_file(argv[6]);
+  std::string script;
+  for (int i = 7; i < argc; i++) script += read_file(argv[i]) + "\n";
+  Font font = read_psf(read_file(font_file));
   // The program last: its text, the longest, is never searched for a mark.
   replace_once(page, "@FONT@", base64(cp437_atlas(font)));
   replace_once(page, "@CP437@", cp437_json());
-  replace_once(page, "@SCRIPT@", inline_script(read_file(argv[3])));
+  replace_once(page, "@KEYS@", keys_json());
+  replace_once(page, "@CONTENTS@", contents_json(read_file(contents)));
+  replace_once(page, "@WASM@", base64(read_file(wasm)));
+  replace_once(page, "@SCRIPT@", inline_script(script));
   std::size_t at = page.find("@PROGRAM@");
   if (at == std::string::npos) fail("the template has no @PROGRAM@");
-  page.replace(at, 9, inline_script(read_file(argv[4])));
+  page.replace(at, 9, inline_script(read_file(program)));
+  // The policy stands before every script and style it names, so putting
+  // it in changes none of them.
+  std::string policy = page.substr(0, page.find("<script>"));
+  if (policy.find("@SCRIPTS@") == std::string::npos || policy.find("@STYLES@") == std::string::npos)
+    fail("the template's policy must come before its scripts");
+  std::string scripts = hashes_of(page, "script"), styles = hashes_of(page, "style");
+  replace_once(page, "@SCRIPTS@", scripts);
+  replace_once(page, "@STYLES@", styles);
   std::ofstream out(argv[1], std::ios::binary);
   out << page;
   if (!out) fail(std::string("cannot write ") + argv[1]);

@@ -5,42 +5,20 @@
 // routines) calls Module.quox2Page for everything it needs of the page.
 "use strict";
 (function () {
-  const COLS = 80, ROWS = 25, CELL_W = 8, CELL_H = 16;
+  const COLS = 80, ROWS = 25;
   // The 16 VGA text colours, in PC order.
   const VGA = ["#000000", "#0000aa", "#00aa00", "#00aaaa", "#aa0000", "#aa00aa", "#aa5500",
                "#aaaaaa", "#555555", "#5555ff", "#55ff55", "#55ffff", "#ff5555", "#ff55ff",
                "#ffff55", "#ffffff"];
 
   const canvas = document.getElementById("screen");
-  const ctx = canvas.getContext("2d", { alpha: false });
   const note = document.getElementById("note");
   const again = document.getElementById("again");
   const fileInput = document.getElementById("file");
 
-  // --- the font: one strip of 256 glyphs for each colour ---------------------
+  // --- the screen: the font at the device's pixels (layout.js) ---------------
   const fontBits = Uint8Array.from(atob(QUOX2_FONT), (c) => c.charCodeAt(0));
-  const strips = VGA.map((colour) => {
-    const strip = document.createElement("canvas");
-    strip.width = 256 * CELL_W;
-    strip.height = CELL_H;
-    const s = strip.getContext("2d");
-    const image = s.createImageData(strip.width, CELL_H);
-    const rgb = [1, 3, 5].map((i) => parseInt(colour.substr(i, 2), 16));
-    for (let g = 0; g < 256; g++)
-      for (let y = 0; y < CELL_H; y++) {
-        const bits = fontBits[g * CELL_H + y];
-        for (let x = 0; x < CELL_W; x++) {
-          if (!(bits & (0x80 >> x))) continue;
-          const at = 4 * (y * strip.width + g * CELL_W + x);
-          image.data[at] = rgb[0];
-          image.data[at + 1] = rgb[1];
-          image.data[at + 2] = rgb[2];
-          image.data[at + 3] = 255;
-        }
-      }
-    s.putImageData(image, 0, 0);
-    return strip;
-  });
+  const painter = quox2ScreenPainter(canvas, fontBits, VGA, COLS, ROWS);
 
   // What the canvas shows: character and attribute of every cell.
   const shown = new Uint8Array(COLS * ROWS * 2);
@@ -48,145 +26,365 @@
   let cursor = { col: 1, row: 1, visible: false };
 
   function paint(index) {
-    const ch = shown[2 * index], attr = shown[2 * index + 1];
-    const x = (index % COLS) * CELL_W, y = Math.floor(index / COLS) * CELL_H;
-    ctx.fillStyle = VGA[(attr >> 4) & 7];  // the blink bit is not shown
-    ctx.fillRect(x, y, CELL_W, CELL_H);
-    ctx.drawImage(strips[attr & 15], ch * CELL_W, 0, CELL_W, CELL_H, x, y, CELL_W, CELL_H);
-    if (cursor.visible && index === (cursor.row - 1) * COLS + cursor.col - 1) {
-      ctx.fillStyle = VGA[attr & 15];
-      ctx.fillRect(x, y + 13, CELL_W, 2);
-    }
+    const withCursor = cursor.visible && index === (cursor.row - 1) * COLS + cursor.col - 1;
+    painter.paint(index, shown[2 * index], shown[2 * index + 1], withCursor);
   }
-  for (let i = 0; i < COLS * ROWS; i++) paint(i);
+  function paintAll() {
+    for (let i = 0; i < COLS * ROWS; i++) paint(i);
+  }
+  const layout = quox2Layout(painter, paintAll);
+  layout.fit();
 
-  // Whole multiples of the font's pixels that fit the window, centred by
-  // the page's layout.
-  function fit() {
-    const ratio = window.devicePixelRatio || 1;
-    const help = document.getElementById("help").offsetHeight + 16;
-    const across = Math.floor((window.innerWidth * ratio) / canvas.width);
-    const down = Math.floor(((window.innerHeight - help) * ratio) / canvas.height);
-    const scale = Math.max(1, Math.min(across, down));
-    canvas.style.width = (canvas.width * scale) / ratio + "px";
-    canvas.style.height = (canvas.height * scale) / ratio + "px";
-  }
-  window.addEventListener("resize", fit);
-  fit();
+  // The text of the screen (screen_text.js), for screen readers, find and
+  // the selection.
+  const chars = QUOX2_CP437.map((u) => (u ? String.fromCodePoint(u) : " "));
+  const screenText = quox2ScreenText({
+    chars, canvas, contents: QUOX2_CONTENTS,
+    article: () => reading,
+    finished: () => finished,
+    highlighted: (row) => page.fullScreen && highlightedAt(row),
+    lastKey: () => (lastAction[0] === EVENT_KEY ? lastAction[1] : 0),
+  });
+  const pageKey = quox2PageKeys({ canvas, openFile: () => fileInput.click() });
+  document.getElementById("choose").addEventListener("click", () => fileInput.click());
 
   // --- input: a queue the program drains, and the one wait it sleeps in -----
   const EVENT_KEY = 1, EVENT_PRESS = 2, EVENT_RELEASE = 3, EVENT_MOVE = 4, EVENT_WHEEL = 5;
+  const KEY_ESC = 0x011b, KEY_ENTER = 0x1c0d, KEY_UP = 0x4800, KEY_DOWN = 0x5000;
+  // Keys typed before the screen is up wait here, as in a terminal's input
+  // buffer; the mouse has no meaning until then.
+  const MAX_EARLY_KEYS = 64;
   const events = [];
+  let lastAction = [0];  // the latest key or button press queued
   let wake = null;  // resolves the program's wait
   let wakeByInput = true;  // whether an input event resolves it
   let waitTimer = 0;
   let idle = false;  // waiting for input with no time limit
-  const stats = { frames: 0, firstFrame: 0, menuAt: 0, menuDrawnAt: 0, lastInput: 0, lastFrame: 0, events: 0 };
+  const stats = { frames: 0, firstFrame: 0, menuAt: 0, menuDrawnAt: 0, lastInput: 0, lastFrame: 0,
+    events: 0, runs: 0 };
+  const lastKeys = [];  // the latest key codes queued, for the tests
+
+  // What the program may take now: everything while the screen is up,
+  // nothing before, nor before the browser's storage said which issue to
+  // read (no article can open before then).
+  let issueKnown = false;
+  const deliverable = () => events.length > 0 && page.fullScreen && issueKnown;
 
   function push(ev) {
-    if (!program) return;
+    if (!program && !starting) return;
+    if (!page.fullScreen) {
+      if (ev[0] !== EVENT_KEY || events.length >= MAX_EARLY_KEYS) return;
+    }
     events.push(ev);
+    if (ev[0] === EVENT_KEY || ev[0] === EVENT_PRESS) lastAction = ev;
     stats.events++;
     stats.lastInput = performance.now();
-    if (wake && wakeByInput) wake();
+    if (wake && wakeByInput && deliverable()) wake();
+  }
+  function pushKey(code) {
+    lastKeys.push(code);
+    if (lastKeys.length > 16) lastKeys.shift();
+    push([EVENT_KEY, code, 0, 0]);
   }
 
-  // Scan codes by physical key, the PC keyboard's first set.
-  const SCAN = {
-    Escape: 0x01, Digit1: 0x02, Digit2: 0x03, Digit3: 0x04, Digit4: 0x05, Digit5: 0x06,
-    Digit6: 0x07, Digit7: 0x08, Digit8: 0x09, Digit9: 0x0a, Digit0: 0x0b, Minus: 0x0c,
-    Equal: 0x0d, Backspace: 0x0e, Tab: 0x0f, KeyQ: 0x10, KeyW: 0x11, KeyE: 0x12, KeyR: 0x13,
-    KeyT: 0x14, KeyY: 0x15, KeyU: 0x16, KeyI: 0x17, KeyO: 0x18, KeyP: 0x19, BracketLeft: 0x1a,
-    BracketRight: 0x1b, Enter: 0x1c, NumpadEnter: 0x1c, KeyA: 0x1e, KeyS: 0x1f, KeyD: 0x20,
-    KeyF: 0x21, KeyG: 0x22, KeyH: 0x23, KeyJ: 0x24, KeyK: 0x25, KeyL: 0x26, Semicolon: 0x27,
-    Quote: 0x28, Backquote: 0x29, Backslash: 0x2b, KeyZ: 0x2c, KeyX: 0x2d, KeyC: 0x2e,
-    KeyV: 0x2f, KeyB: 0x30, KeyN: 0x31, KeyM: 0x32, Comma: 0x33, Period: 0x34, Slash: 0x35,
-    NumpadMultiply: 0x37, Space: 0x39, NumpadSubtract: 0x4a, NumpadAdd: 0x4e,
-  };
-  // Keys with no character: the code the keyboard BIOS gives, by key name.
-  const SPECIAL = {
-    Escape: 0x011b, Tab: 0x0f09, Enter: 0x1c0d, Backspace: 0x0e08, ArrowUp: 0x4800,
-    ArrowDown: 0x5000, ArrowLeft: 0x4b00, ArrowRight: 0x4d00, PageUp: 0x4900,
-    PageDown: 0x5100, Home: 0x4700, End: 0x4f00, Insert: 0x5200, Delete: 0x5300,
-  };
+  // --- keys: the PC key codes of platform/console/key_table.h --------------
   const byteOf = new Map(QUOX2_CP437.map((u, b) => [u, b]));
+  // The scan code of a US keyboard's character, for an event with no code.
+  const scanOfChar = new Map();
+  for (const row of Object.values(QUOX2_KEYS))
+    for (const code of [row[0], row[1]])
+      if ((code & 0xff) >= 0x20 && !scanOfChar.has(code & 0xff)) scanOfChar.set(code & 0xff, code >> 8);
 
-  // The PC key code of a key press, or 0 when the page leaves it to the
-  // browser: everything with Ctrl or Meta (Ctrl-W, Ctrl-+), the function
-  // keys (F5), Alt with anything but a letter or a digit (Alt-Left).
+  // The browser's own shortcuts: reload, a new tab or window, closing,
+  // the address bar, the next tab, full screen, the developer tools, zoom.
+  const BROWSER_KEYS = new Set(["F5", "F6", "F11", "F12"]);
+  const BROWSER_CTRL_KEYS = new Set(["r", "w", "t", "n", "l", "Tab", "+", "=", "-", "0"]);
+  function browserShortcut(e) {
+    if (e.metaKey || BROWSER_KEYS.has(e.key)) return true;
+    return e.ctrlKey && !e.altKey && BROWSER_CTRL_KEYS.has(e.key.length === 1 ? e.key.toLowerCase() : e.key);
+  }
+
+  // The PC key code of a key press, or 0 when it has none.
   function keyCode(e) {
-    if (e.ctrlKey || e.metaKey || e.isComposing) return 0;
-    if (e.altKey) {
-      const scan = SCAN[e.code];
-      if (/^Key[A-Z]$/.test(e.code)) return scan << 8;
-      if (/^Digit[0-9]$/.test(e.code)) return (0x76 + scan) << 8;  // Alt-1 0x7800 .. Alt-0 0x8100
-      return 0;
-    }
-    if (e.key === "Tab" && e.shiftKey) return 0x0f00;
-    if (SPECIAL[e.key] !== undefined) return SPECIAL[e.key];
-    if ([...e.key].length === 1) {
+    if (e.isComposing || e.key === "Dead" || e.key === "Process" || e.key === "Unidentified") return 0;
+    const row = QUOX2_KEYS[e.code] || QUOX2_KEYS[e.key];
+    const altGraph = e.getModifierState && e.getModifierState("AltGraph");
+    // A character: the layout's, on the key's scan code.
+    if ([...e.key].length === 1 && (altGraph || (!e.ctrlKey && !e.altKey))) {
       const b = byteOf.get(e.key.codePointAt(0));
       if (b === undefined || b < 0x20) return 0;
-      return ((SCAN[e.code] || 0) << 8) | b;
+      const scan = row ? row[0] >> 8 : scanOfChar.get(b) || 0;
+      return (scan << 8) | b;
     }
-    return 0;
+    if (!row || (e.ctrlKey && e.altKey)) return 0;
+    return row[e.ctrlKey ? 2 : e.altKey ? 3 : e.shiftKey ? 1 : 0];
   }
 
   window.addEventListener("keydown", (e) => {
-    if (!program) return;
+    if (pageKey(e)) return;
+    // After the end, a new press of Enter starts again; the key that ended
+    // the run was taken while it ran, so it never gets here.
+    if (finished) {
+      if (e.key === "Enter" && !e.repeat && !e.ctrlKey && !e.altKey && !e.metaKey) {
+        e.preventDefault();
+        start();
+      }
+      return;
+    }
+    if (!program && !starting) return;
+    if (browserShortcut(e)) return;
     const code = keyCode(e);
     if (!code) return;
     e.preventDefault();
-    push([EVENT_KEY, code, 0, 0]);
+    pushKey(code);
   });
 
+  // --- the mouse: the buttons as the pointer has them, captured ------------
   function cellAt(e) {
     const r = canvas.getBoundingClientRect();
     const col = Math.floor(((e.clientX - r.left) / r.width) * COLS) + 1;
     const row = Math.floor(((e.clientY - r.top) / r.height) * ROWS) + 1;
     return [Math.min(COLS, Math.max(1, col)), Math.min(ROWS, Math.max(1, row))];
   }
-  const BUTTON_BIT = [0, 2, 1];  // DOM left, middle, right -> driver bits
-  let held = 0;
-  canvas.addEventListener("mousedown", (e) => {
-    if (e.button > 2) return;
+  // DOM `buttons` and the driver's button word share their bits: 1 left,
+  // 2 right, 4 middle.
+  let held = 0, lastCell = "", heldCell = [1, 1];
+  function buttonsNow(e, buttons) {
+    const cell = cellAt(e);
+    heldCell = cell;
+    for (let bit = 0; bit < 3; bit++) {
+      const mask = 1 << bit;
+      if ((buttons & mask) && !(held & mask)) push([EVENT_PRESS, bit, ...cell]);
+      if (!(buttons & mask) && (held & mask)) push([EVENT_RELEASE, bit, ...cell]);
+    }
+    held = buttons & 7;
+  }
+  // A window that loses the focus or the pointer lets every button go.
+  function letGo() {
+    for (let bit = 0; bit < 3; bit++) if (held & (1 << bit)) push([EVENT_RELEASE, bit, ...heldCell]);
+    held = 0;
+  }
+  canvas.addEventListener("pointerdown", (e) => {
     e.preventDefault();
     canvas.focus();
-    held |= 1 << BUTTON_BIT[e.button];
-    push([EVENT_PRESS, BUTTON_BIT[e.button], ...cellAt(e)]);
+    try {
+      canvas.setPointerCapture(e.pointerId);
+    } catch (err) { /* a pointer already gone */ }
+    buttonsNow(e, e.buttons);
   });
-  window.addEventListener("mouseup", (e) => {
-    if (e.button > 2 || !(held & (1 << BUTTON_BIT[e.button]))) return;
-    held &= ~(1 << BUTTON_BIT[e.button]);
-    push([EVENT_RELEASE, BUTTON_BIT[e.button], ...cellAt(e)]);
-  });
-  let lastCell = "";
-  window.addEventListener("mousemove", (e) => {
-    if (!held && e.target !== canvas) return;
+  canvas.addEventListener("pointerup", (e) => buttonsNow(e, e.buttons));
+  canvas.addEventListener("pointercancel", letGo);
+  canvas.addEventListener("lostpointercapture", letGo);
+  window.addEventListener("blur", letGo);
+  canvas.addEventListener("pointermove", (e) => {
+    // Another button pressed, or one let go, while one is held; a button
+    // let go by the page stays up until it is pressed again.
+    if (held && e.buttons !== held) buttonsNow(e, e.buttons);
     const cell = cellAt(e);
     if (cell.join() === lastCell) return;  // the driver counts cells
     lastCell = cell.join();
+    if (held) heldCell = cell;
     push([EVENT_MOVE, cell[0], cell[1], 0]);
   });
   canvas.addEventListener("contextmenu", (e) => e.preventDefault());
+
+  // The wheel by distance: a notch is one click of a wheel, about 100 pixels
+  // or 3 lines, so a trackpad's many small steps go as far as the wheel.
+  const NOTCH_PIXELS = 100, LINE_PIXELS = 100 / 3, PAGE_PIXELS = 3 * NOTCH_PIXELS;
+  let wheelPixels = 0;
   canvas.addEventListener("wheel", (e) => {
     e.preventDefault();
-    if (e.deltaY) push([EVENT_WHEEL, e.deltaY < 0 ? 1 : 0, 0, 0]);
+    const scale = e.deltaMode === 1 ? LINE_PIXELS : e.deltaMode === 2 ? PAGE_PIXELS : 1;
+    const delta = e.deltaY * scale;
+    if (!delta) return;
+    if (Math.sign(delta) !== Math.sign(wheelPixels)) wheelPixels = 0;  // a turn back starts afresh
+    wheelPixels += delta;
+    while (Math.abs(wheelPixels) >= NOTCH_PIXELS - 0.5) {
+      push([EVENT_WHEEL, wheelPixels < 0 ? 1 : 0, 0, 0]);
+      wheelPixels -= Math.sign(wheelPixels) * NOTCH_PIXELS;
+    }
   }, { passive: false });
 
-  // --- another issue: a file dropped or chosen -------------------------------
-  let issue = null;  // the bytes that replace the bundled QUOX02.DAT
-  function useFile(file) {
-    file.arrayBuffer().then((buffer) => {
-      issue = new Uint8Array(buffer);
-      if (program) program.FS.writeFile("/QUOX02.DAT", issue);
+  // Touch (touch.js): the on-screen keys, a finger as the left button.
+  quox2Touch({
+    canvas, pushKey, cellAt,
+    press: (cell) => push([EVENT_PRESS, 0, ...cell]),
+    release: (cell) => push([EVENT_RELEASE, 0, ...cell]),
+    move: (cell) => push([EVENT_MOVE, cell[0], cell[1], 0]),
+    highlightedRow() {
+      if (!page.fullScreen || reading || finished) return 0;
+      if (screenText.rows().some((t) => t.includes("[Y/n]"))) return 0;  // the exit box
+      for (let row = 17; row <= 23; row++) if (highlightedAt(row)) return row;
+      return 0;
+    },
+  });
+  // Whether the menu's list shows its highlight on `row`: its first letter
+  // in white.
+  const highlightedAt = (row) => (shown[2 * ((row - 1) * COLS + 1) + 1] & 15) === 15;
+
+  // --- the address: #N while article N is open --------------------------------
+  const articleOf = (hash) => {
+    const m = /^#([1-9][0-9]?)$/.exec(hash);
+    const n = m ? Number(m[1]) : 0;
+    return n >= 1 && n <= QUOX2_CONTENTS.length ? n : 0;
+  };
+  let reading = 0;       // the article open, 0 in the menu
+  let highlighted = 0;   // the menu's highlighted entry as last drawn, 1-based
+  let going = 0;         // the article the address asked for, still to open
+  const entryBytes = QUOX2_CONTENTS.map((text) => Array.from(text, (c) => c.charCodeAt(0)));
+
+  // The highlighted entry of the menu's list (the row in white whose text
+  // is an entry of the table of contents), or 0.
+  function highlightedEntry() {
+    for (let row = 17; row <= 23; row++) {
+      const at = (row - 1) * COLS + 1;
+      if ((shown[2 * at + 1] & 15) !== 15) continue;
+      const n = entryBytes.findIndex((text) => text.every((b, i) => shown[2 * (at + i)] === b));
+      if (n >= 0) return n + 1;
+    }
+    return 0;
+  }
+  const menuAddress = () => location.pathname + location.search;
+  function followReading() {
+    const now = program && page.fullScreen && program._quox2_page_reading() ? highlighted : 0;
+    if (!now) highlighted = highlightedEntry() || highlighted;
+    if (now === reading) return;
+    reading = now;
+    try {
+      if (reading) {
+        if (articleOf(location.hash) === reading) history.replaceState({ ...history.state, article: reading }, "");
+        else history.pushState({ article: reading, pushed: true }, "", "#" + reading);
+      } else if (articleOf(location.hash)) {
+        // Closed by the reader: the entry that opened it goes, as with Back.
+        if (history.state && history.state.pushed) history.back();
+        else history.replaceState(null, "", menuAddress());
+      }
+    } catch (err) { /* an address the browser will not change */ }
+    if (going === reading) going = 0;
+  }
+  // Keys that bring the menu's highlight from where it is to article n and
+  // open it.
+  function keysToOpen(n) {
+    const from = highlighted || 1;
+    const keys = [];
+    for (let i = from; i < n; i++) keys.push(KEY_DOWN);
+    for (let i = from; i > n; i--) keys.push(KEY_UP);
+    keys.push(KEY_ENTER);
+    return keys;
+  }
+  window.addEventListener("popstate", () => {
+    if (!program) return;
+    const want = articleOf(location.hash);
+    if (want === reading) return;
+    if (reading) pushKey(KEY_ESC);  // Back: closed as Esc closes it
+    if (want) {
+      going = want;
+      for (const code of keysToOpen(want)) pushKey(code);
+    }
+  });
+
+  // --- another issue: a file dropped or chosen, kept in the browser ----------
+  // The page reads files into memory, and the program's addresses are 32
+  // bits: this is the most it takes.
+  const MAX_ISSUE_BYTES = 2 ** 31 - 1;
+  const SEPARATOR = 0xed, CTRL_Z = 0x1a;
+  let issue = null;      // {name, bytes} read in place of the bundled QUOX02.DAT
+  let bundled = null;    // the bundled QUOX02.DAT, as the first run had it
+  const issueName = document.getElementById("issue");
+  const bundledButton = document.getElementById("bundled");
+
+  // An issue has at least one line that starts with the article separator
+  // before its end (the first Ctrl-Z).
+  function hasSeparator(bytes) {
+    for (let i = 0; i < bytes.length && bytes[i] !== CTRL_Z; i++)
+      if (bytes[i] === SEPARATOR && (i === 0 || bytes[i - 1] === 0x0a)) return true;
+    return false;
+  }
+  const sizeText = (n) => n >= 1 << 20 ? (n / (1 << 20)).toFixed(1) + " MB" : n + " bytes";
+  function showIssue() {
+    issueName.textContent = issue ? "reading " + issue.name : "";
+    bundledButton.style.display = issue ? "inline" : "none";
+    document.title = "quoxmerindal magazine #2" + (issue ? " - " + issue.name : "");
+  }
+  function putIssue() {
+    if (!program) return;
+    try {
+      program.FS.writeFile("/QUOX02.DAT", issue ? issue.bytes : bundled);
+    } catch (err) {
+      note.textContent = "the issue could not be given to the program: " + err;
+    }
+  }
+  async function useFile(file) {
+    const name = String(file.name || "the file");
+    try {
+      if (file.size > MAX_ISSUE_BYTES)
+        throw new Error(`${sizeText(file.size)}; the page reads at most ${sizeText(MAX_ISSUE_BYTES)}`);
+      const bytes = new Uint8Array(await file.arrayBuffer());
+      if (!hasSeparator(bytes)) {
+        note.textContent = `${name} is not an issue: no line starts an article (${sizeText(bytes.length)}).` +
+          ` Still reading ${issue ? issue.name : "the bundled issue"}.`;
+        return;
+      }
+      issue = { name, bytes };
       note.textContent = "";
-      status("reading " + file.name);
+      putIssue();
+      showIssue();
+      keepIssue(issue);
+    } catch (err) {
+      note.textContent = `${name} could not be read: ${err && err.name !== "Error" ? err.name + ": " : ""}` +
+        `${err && err.message}. Still reading ${issue ? issue.name : "the bundled issue"}.`;
+    }
+  }
+  bundledButton.addEventListener("click", () => {
+    issue = null;
+    note.textContent = "";
+    putIssue();
+    showIssue();
+    keepIssue(null);
+    canvas.focus();
+  });
+
+  // The chosen issue in IndexedDB, so that a reload reads it again.
+  function storage() {
+    return new Promise((resolve, reject) => {
+      const open = indexedDB.open("quox2", 1);
+      open.onupgradeneeded = () => open.result.createObjectStore("issue");
+      open.onsuccess = () => resolve(open.result);
+      open.onerror = () => reject(open.error);
     });
   }
-  function status(text) {
-    document.title = "quoxmerindal magazine #2" + (text ? " - " + text : "");
+  async function keepIssue(kept) {
+    try {
+      const db = await storage();
+      await new Promise((resolve, reject) => {
+        const t = db.transaction("issue", "readwrite");
+        if (kept) t.objectStore("issue").put({ name: kept.name, bytes: kept.bytes }, "chosen");
+        else t.objectStore("issue").delete("chosen");
+        t.oncomplete = resolve;
+        t.onerror = t.onabort = () => reject(t.error);
+      });
+      db.close();
+    } catch (err) {
+      note.textContent = "the browser could not keep the issue for the next visit: " + (err && err.name);
+    }
   }
+  async function keptIssue() {
+    try {
+      const db = await storage();
+      const kept = await new Promise((resolve, reject) => {
+        const get = db.transaction("issue").objectStore("issue").get("chosen");
+        get.onsuccess = () => resolve(get.result);
+        get.onerror = () => reject(get.error);
+      });
+      db.close();
+      if (kept && kept.bytes instanceof Uint8Array && !issue) {
+        issue = { name: String(kept.name), bytes: kept.bytes };
+        putIssue();
+      }
+    } catch (err) { /* no storage in this browser: the bundled issue */ }
+    showIssue();
+  }
+
   document.addEventListener("dragover", (e) => {
     e.preventDefault();
     document.body.classList.add("dropping");
@@ -195,7 +393,7 @@
   document.addEventListener("drop", (e) => {
     e.preventDefault();
     document.body.classList.remove("dropping");
-    if (e.dataTransfer.files.length) useFile(e.dataTransfer.files[0]);
+    if (e.dataTransfer && e.dataTransfer.files.length) useFile(e.dataTransfer.files[0]);
   });
   fileInput.addEventListener("change", () => {
     if (fileInput.files.length) useFile(fileInput.files[0]);
@@ -210,6 +408,7 @@
       shown[2 * index] = ch;
       shown[2 * index + 1] = attr;
       paint(index);
+      screenText.cellChanged(index);
     },
     drawCursor(col, row, visible) {
       const old = (cursor.row - 1) * COLS + cursor.col - 1;
@@ -221,14 +420,16 @@
       if (!stats.frames) stats.firstFrame = performance.now();
       if (page.fullScreen && !stats.menuDrawnAt) stats.menuDrawnAt = performance.now();
       stats.frames++;
+      screenText.frame(shown);
       stats.lastFrame = performance.now();
+      followReading();
     },
-    nextEvent: () => events.shift(),
+    nextEvent: () => (page.fullScreen && issueKnown ? events.shift() : undefined),
     // Input wakes the wait only when the program takes it: before the
     // screen is up, keys wait in the queue and the banner keeps its pause.
     wait(timeout, byInput) {
       return new Promise((resolve) => {
-        if (byInput && events.length) return resolve();
+        if (byInput && deliverable()) return resolve();
         wakeByInput = byInput;
         idle = timeout < 0;
         wake = () => {
@@ -257,21 +458,44 @@
     phase(full) {
       page.fullScreen = !!full;
       if (full) stats.menuAt = performance.now();
+      if (wake && wakeByInput && deliverable()) wake();
     },
     exited(code) {
       program = null;
       finished = true;
       idle = false;
+      reading = 0;
+      clearTimeout(waitTimer);
+      wake = null;
       again.style.display = "inline";
     },
     fullScreen: false,
   };
 
-  // The option, as the command line gives it: quox2.html?/ansi.
+  // The command line, as the address gives it: quox2.html?/ansi. Words
+  // part at blanks; an escape that is no escape stands for itself.
   function args() {
-    const word = decodeURIComponent(location.search.replace(/^\?/, ""));
-    return word ? [word] : [];
+    const raw = location.search.replace(/^\?/, "");
+    const bytes = [];
+    const utf8 = new TextEncoder();
+    for (let i = 0; i < raw.length; i++) {
+      if (raw[i] === "%" && /^[0-9a-fA-F]{2}$/.test(raw.substr(i + 1, 2))) {
+        bytes.push(parseInt(raw.substr(i + 1, 2), 16));
+        i += 2;
+      } else {
+        bytes.push(...utf8.encode(raw[i]));
+      }
+    }
+    return new TextDecoder().decode(Uint8Array.from(bytes)).split(/[ \t]+/).filter(Boolean);
   }
+
+  // The program is compiled once; each run is a fresh instance of it, and
+  // nothing of the page holds on to a run that ended.
+  const compiled = (() => {
+    const text = atob(QUOX2_WASM), wasm = new Uint8Array(text.length);
+    for (let i = 0; i < text.length; i++) wasm[i] = text.charCodeAt(i);
+    return WebAssembly.compile(wasm);
+  })();
 
   // The program's own main, as a shell starts it: its name and the words
   // of the command line. Its waits yield to the page, so it ends later.
@@ -288,43 +512,59 @@
     return module.ccall("main", "number", ["number", "number"], [argv.length, pointers], { async: true });
   }
 
-  let program = null, finished = false, starting = null;
+  let program = null, started = false, finished = false, starting = null;
   function start() {
+    if (started && !finished) return;
+    started = true;
     finished = false;
+    stats.runs++;
     Object.assign(stats, { frames: 0, firstFrame: 0, menuAt: 0, menuDrawnAt: 0 });
     again.style.display = "none";
     events.length = 0;
     held = 0;
+    wheelPixels = 0;
+    reading = highlighted = 0;
+    page.fullScreen = false;
     for (let i = 0; i < COLS * ROWS; i++) {
       shown[2 * i] = 0;
       shown[2 * i + 1] = 0x07;
     }
     cursor = { col: 1, row: 1, visible: false };
     for (let i = 0; i < COLS * ROWS; i++) paint(i);
+    // An address #N opens article N once the menu is up, as choosing it would.
+    going = articleOf(location.hash);
+    if (going) for (const code of keysToOpen(going)) pushKeyEarly(code);
     const module = {
       quox2Page: page,
       print: (text) => console.log(text),
       printErr: (text) => console.warn(text),
       noInitialRun: true,
+      instantiateWasm(imports, receive) {
+        compiled.then((wasm) => WebAssembly.instantiate(wasm, imports).then((instance) => receive(instance, wasm)))
+          .catch(failed);
+        return {};
+      },
       onRuntimeInitialized() {
-        if (issue) module.FS.writeFile("/QUOX02.DAT", issue);
+        if (!bundled) bundled = module.FS.readFile("/QUOX02.DAT");
         program = module;
+        if (issue) putIssue();
         runMain(module, args()).then((code) => {
           if (program === module) page.exited(code);
-        });
+        }, failed);
       },
     };
     program = null;
-    starting = createQuox2(module);
+    starting = createQuox2(module).then(() => { starting = null; }, failed);
     canvas.focus();
   }
+  function pushKeyEarly(code) {
+    events.push([EVENT_KEY, code, 0, 0]);
+  }
+  function failed(err) {
+    note.textContent = "the program could not start: " + err;
+    page.exited(1);
+  }
   again.addEventListener("click", start);
-  window.addEventListener("keydown", (e) => {
-    if (finished && e.key === "Enter" && !e.ctrlKey && !e.altKey && !e.metaKey) {
-      e.preventDefault();
-      start();
-    }
-  });
 
   // --- the hook the tests read the screen through ----------------------------
   window.quox2 = {
@@ -351,11 +591,22 @@
     finished: () => finished,
     fullScreen: () => page.fullScreen,
     cursor: () => ({ ...cursor }),
-    // The length of the file read in place of the bundled issue, or null.
-    issueLength: () => (issue ? issue.length : null),
+    // The article open (1-based), 0 in the menu.
+    reading: () => reading,
+    // The latest PC key codes the page queued, oldest first.
+    keys: () => [...lastKeys],
+    // The name and length of the file read in place of the bundled issue, or null.
+    issueLength: () => (issue ? issue.bytes.length : null),
+    issueName: () => (issue ? issue.name : null),
     stats: () => ({ ...stats }),
     start,
   };
 
+  // The program starts at once; its input waits for the kept issue, unless
+  // the browser's storage does not answer.
+  Promise.race([keptIssue(), new Promise((resolve) => setTimeout(resolve, 2000))]).then(() => {
+    issueKnown = true;
+    if (wake && wakeByInput && deliverable()) wake();
+  });
   start();
 })();

@@ -16,9 +16,10 @@ const ms = (x) => x.toFixed(2) + " ms";
   const browser = await s.launch();
   const out = [];
   out.push(["page size", (fs.statSync(s.PAGE).size / 1024).toFixed(0) + " KiB"]);
-  const program = path.join(path.dirname(s.PAGE), "quox2.js");
-  if (fs.existsSync(program))
-    out.push(["  of which the program (wasm as base64, with the issue)", (fs.statSync(program).size / 1024).toFixed(0) + " KiB"]);
+  const program = path.join(path.dirname(s.PAGE), "quox2.js"), wasm = path.join(path.dirname(s.PAGE), "quox2.wasm");
+  if (fs.existsSync(program) && fs.existsSync(wasm))
+    out.push(["  of which the program (its script, its wasm as base64, with the issue)",
+      ((fs.statSync(program).size + Math.ceil(fs.statSync(wasm).size / 3) * 4) / 1024).toFixed(0) + " KiB"]);
 
   const opening = [];
   for (let i = 0; i < runs; i++) {
@@ -29,18 +30,35 @@ const ms = (x) => x.toFixed(2) + " ms";
   }
   out.push([`opening to the menu drawn, beyond the 700 ms pause (median of ${runs})`, ms(median(opening))]);
 
+  // Key to frame for line steps and page steps in an article open on `page`.
+  const steps = async (page) => {
+    const step = async (name) => {
+      await s.key(page, name);
+      const t = await page.evaluate(() => window.quox2.stats());
+      return t.lastFrame - t.lastInput;
+    };
+    const lines = [], pages = [];
+    for (let i = 0; i < 20 * runs; i++) lines.push(await step(i % 40 < 20 ? "ArrowDown" : "ArrowUp"));
+    for (let i = 0; i < 4 * runs; i++) pages.push(await step(i % 8 < 4 ? "PageDown" : "PageUp"));
+    return { lines, pages };
+  };
   const page = await s.openPage(browser);
   await s.key(page, "Enter");
-  const step = async (name) => {
-    await s.key(page, name);
-    const t = await page.evaluate(() => window.quox2.stats());
-    return t.lastFrame - t.lastInput;
-  };
-  const lines = [], pages = [];
-  for (let i = 0; i < 20 * runs; i++) lines.push(await step(i % 40 < 20 ? "ArrowDown" : "ArrowUp"));
-  for (let i = 0; i < 4 * runs; i++) pages.push(await step(i % 8 < 4 ? "PageDown" : "PageUp"));
+  const { lines, pages } = await steps(page);
   out.push([`key to frame, a line step (median of ${lines.length})`, ms(median(lines))]);
   out.push([`key to frame, a page step (median of ${pages.length})`, ms(median(pages))]);
+
+  // The same on a turned phone at 3 device pixels a CSS pixel: the largest
+  // canvas of the five windows the page is measured in, 1840 x 1150.
+  const phone = await browser.newPage();
+  await phone.setViewport({ width: 844, height: 390, deviceScaleFactor: 3, isMobile: true, hasTouch: true });
+  await phone.goto(s.pageUrl());
+  await s.waitMenu(phone);
+  await s.key(phone, "Enter");
+  const onPhone = await steps(phone);
+  out.push([`  on a turned phone at 3x, a line step (median of ${onPhone.lines.length})`, ms(median(onPhone.lines))]);
+  out.push([`  on a turned phone at 3x, a page step (median of ${onPhone.pages.length})`, ms(median(onPhone.pages))]);
+  await phone.close();
 
   await s.key(page, "Escape");
   const before = await page.metrics();

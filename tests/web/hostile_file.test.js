@@ -11,21 +11,34 @@ const s = require("./support.js");
 let browser;
 test.before(async () => { browser = await s.launch(); });
 test.after(() => browser && browser.close());
+// What one test chose is not kept for the next: the page's storage emptied.
+test.afterEach(async () => {
+  const page = await browser.newPage();
+  await page.goto(s.pageUrl("?/?"));
+  await page.evaluate(() => new Promise((resolve) => {
+    const gone = indexedDB.deleteDatabase("quox2");
+    gone.onsuccess = gone.onerror = gone.onblocked = resolve;
+  }));
+  await page.close();
+});
 
 // Drops a file made in the page from `parts` (strings of bytes 0-255, or
 // {repeat, times}), and waits until the page has it.
-async function drop(page, parts) {
-  await page.evaluate((parts) => {
+async function drop(page, parts, name = "QUOX02.DAT") {
+  await dropOnly(page, parts, name);
+  await page.waitForFunction(() => window.quox2.issueLength() !== null);
+}
+async function dropOnly(page, parts, name) {
+  await page.evaluate((parts, name) => {
     const chunks = parts.map((p) => {
       const text = typeof p === "string" ? p : p.repeat.repeat(p.times);
       return Uint8Array.from(text, (c) => c.charCodeAt(0));
     });
-    const file = new File(chunks, "QUOX02.DAT");
+    const file = new File(chunks, name);
     const data = new DataTransfer();
     data.items.add(file);
     document.body.dispatchEvent(new DragEvent("drop", { dataTransfer: data, bubbles: true, cancelable: true }));
-  }, parts);
-  await page.waitForFunction(() => window.quox2.issueLength() !== null);
+  }, parts, name);
 }
 
 test("escape sequences, NULs and a 10 MB line show as glyphs and the page goes on", async () => {
@@ -85,5 +98,89 @@ test("a file chosen with the button is read at the next opening", async () => {
   } finally {
     fs.rmSync(dir, { recursive: true, force: true });
   }
+  await page.close();
+});
+
+const note = (page) => page.evaluate(() => document.getElementById("note").textContent);
+const shownName = (page) => page.evaluate(() => {
+  const e = document.getElementById("issue");
+  return e.offsetParent ? e.textContent : "";
+});
+const bundledShown = (page) => page.evaluate(() => document.getElementById("bundled").offsetParent !== null);
+// The first lines of article 1, as the viewer shows them.
+async function firstArticle(page) {
+  await s.key(page, "Enter");
+  const text = (await s.rows(page)).slice(8, 12).map((r) => r.slice(0, 77).trimEnd());
+  await s.key(page, "Escape");
+  return text;
+}
+
+test("the chosen issue is named beside the screen, kept over a reload, and the bundled one is a click away", async () => {
+  const page = await s.openPage(browser);
+  const bundled = await firstArticle(page);
+  assert.equal(await shownName(page), "");
+  assert.equal(await bundledShown(page), false);
+  await drop(page, ["x\r\n\xed\r\nthe other issue\r\n"], "OTHER.DAT");
+  assert.match(await shownName(page), /OTHER\.DAT/);
+  assert.equal(await bundledShown(page), true);
+  assert.equal((await firstArticle(page))[0], "the other issue");
+  await page.reload();
+  await s.waitMenu(page);
+  assert.match(await shownName(page), /OTHER\.DAT/);
+  assert.equal((await firstArticle(page))[0], "the other issue");
+  await page.click("#bundled");
+  await s.waitIdle(page);
+  assert.equal(await shownName(page), "");
+  assert.deepEqual(await firstArticle(page), bundled);
+  await page.reload();
+  await s.waitMenu(page);
+  assert.equal(await page.evaluate(() => window.quox2.issueLength()), null);
+  assert.deepEqual(await firstArticle(page), bundled);
+  assert.deepEqual(page.errors, []);
+  await page.close();
+});
+
+// A PNG's first bytes: its signature and header chunk, with no line that
+// starts with the separator.
+const PNG = "\x89PNG\r\n\x1a\n\x00\x00\x00\rIHDR\x00\x00\x00\x01\x00\x00\x00\x01\x08\x06\x00\x00\x00\x1f\x15\xc4\x89";
+for (const [name, parts] of [["garbage.bin", ["no separator here\r\nnor \xed here\r\n"]], ["empty.dat", []],
+  ["picture.png", [PNG]], ["late.dat", ["one\r\n\x1a\r\n\xed after the end\r\n"]]]) {
+  test(`a file that is no issue is refused with a note: ${name}`, async () => {
+    const page = await s.openPage(browser);
+    await drop(page, ["x\r\n\xed\r\nthe current issue\r\n"], "CURRENT.DAT");
+    await dropOnly(page, parts, name);
+    await page.waitForFunction(() => document.getElementById("note").textContent !== "");
+    const line = await note(page);
+    assert.ok(line.includes(name) && !line.includes("\n"), line);
+    assert.match(line, /CURRENT\.DAT/);
+    assert.match(await shownName(page), /CURRENT\.DAT/);
+    assert.equal((await firstArticle(page))[0], "the current issue");
+    assert.deepEqual(page.errors, []);
+    await page.close();
+  });
+}
+
+test("a file the browser cannot read, or too big for it, leaves a note and the current issue", async () => {
+  const page = await s.openPage(browser);
+  // What a browser says of a file that changed or went away since it was chosen.
+  await page.evaluate(() => {
+    File.prototype.arrayBuffer = () => Promise.reject(new DOMException("the file is gone", "NotReadableError"));
+  });
+  await dropOnly(page, ["x\r\n\xed\r\n"], "GONE.DAT");
+  await page.waitForFunction(() => document.getElementById("note").textContent !== "");
+  assert.match(await note(page), /GONE\.DAT.*NotReadableError/);
+  // A file bigger than the page can hold in memory is not read at all.
+  await page.evaluate(() => {
+    const huge = { name: "HUGE.DAT", size: 3 * 2 ** 30, arrayBuffer: () => { throw new Error("read"); } };
+    const drop = new Event("drop", { bubbles: true, cancelable: true });
+    Object.defineProperty(drop, "dataTransfer", { value: { files: [huge] } });
+    document.body.dispatchEvent(drop);
+  });
+  await page.waitForFunction(() => document.getElementById("note").textContent.includes("HUGE"));
+  assert.match(await note(page), /HUGE\.DAT.*3072\.0 MB.*at most/);
+  assert.equal(await page.evaluate(() => window.quox2.issueLength()), null);
+  await s.key(page, "Enter");
+  assert.match((await s.rows(page))[10], /d i s c l a m e r/);
+  assert.deepEqual(page.errors, []);
   await page.close();
 });

@@ -172,7 +172,7 @@ test("Alt-X leaves at once; the browser keeps its own shortcuts", async () => {
     }
     return out;
   });
-  assert.deepEqual(taken, { Tab: true, Down: true, CtrlW: false, F5: false, CtrlPlus: false, AltLeft: false });
+  assert.deepEqual(taken, { Tab: true, Down: true, CtrlW: false, F5: false, CtrlPlus: false, AltLeft: true });
   await s.waitIdle(page);
   await s.key(page, "KeyX", "Alt");
   await page.waitForFunction(() => window.quox2.finished());
@@ -180,3 +180,58 @@ test("Alt-X leaves at once; the browser keeps its own shortcuts", async () => {
   assert.deepEqual(page.errors, []);
   await page.close();
 });
+
+// Wheel events as a wheel, a trackpad or a line-scrolling mouse send them,
+// and the entries the highlight moves in the menu.
+for (const [name, events, moved] of [
+  ["ten trackpad steps of 10 px make one notch", Array(10).fill([10, 0]), 1],
+  ["three steps of a line make one notch", [[1, 1], [1, 1], [1, 1]], 1],
+  ["250 px make two notches", [[250, 0]], 2],
+  ["60 px, then 60 px, make one", [[60, 0], [60, 0]], 1],
+  ["a turn back starts afresh", [[60, 0], [-10, 0], [60, 0]], 0],
+  ["two half pages make three", [[0.5, 2], [0.5, 2]], 3]]) {
+  test(`the wheel by distance: ${name}`, async () => {
+    const page = await s.openPage(browser);
+    await page.evaluate((events) => {
+      const screen = document.getElementById("screen");
+      const r = screen.getBoundingClientRect();
+      for (const [deltaY, deltaMode] of events)
+        screen.dispatchEvent(new WheelEvent("wheel", { deltaY, deltaMode, bubbles: true, cancelable: true,
+          clientX: r.left + r.width / 2, clientY: r.top + (r.height * 19.5) / 25 }));
+    }, events);
+    await s.waitIdle(page);
+    assert.equal((await highlighted(page)).row, 17 + moved);
+    await page.close();
+  });
+}
+
+// A button held on the list's down arrow, then let go by the window: the
+// list stops at once, with no mouse move to tell it.
+for (const [name, loseIt, then] of [
+  ["the window loses the focus", () => window.dispatchEvent(new Event("blur"))],
+  // A capture is taken and lost at the next pointer event: a move within
+  // the cell, the button still down.
+  ["the pointer capture is lost", () => document.getElementById("screen").releasePointerCapture(window.pointer),
+    (page, at) => page.mouse.move(at.x + 2, at.y)]]) {
+  test(`a held button is let go when ${name}`, async () => {
+    const page = await s.openPage(browser);
+    const down = await s.cellPoint(page, 79, 23);
+    await page.evaluate(() => document.getElementById("screen").addEventListener("pointerdown",
+      (e) => { window.pointer = e.pointerId; }));
+    await page.mouse.move(down.x, down.y);
+    await page.mouse.down();
+    await page.waitForFunction(() => !window.quox2.rows()[16].includes("disclamer"), { timeout: 15000, polling: 10 });
+    await page.mouse.move(down.x + 1, down.y);
+    const captured = await page.evaluate(() => document.getElementById("screen").hasPointerCapture(window.pointer));
+    assert.ok(captured, "the page holds the pointer while the button is down");
+    await page.evaluate(loseIt);
+    if (then) await then(page, down);
+    await s.waitIdle(page);
+    const after = await s.bytes(page);
+    await new Promise((r) => setTimeout(r, 300));
+    assert.deepEqual(await s.bytes(page), after, "scrolling went on after the button was let go");
+    await page.mouse.up();
+    assert.deepEqual(page.errors, []);
+    await page.close();
+  });
+}

@@ -83,8 +83,62 @@ test("the page from disk with the network off asks for nothing", async () => {
   await page.goto(s.pageUrl());
   await s.waitMenu(page);
   assert.deepEqual(requests.filter((u) => !u.startsWith("file://") && !u.startsWith("data:")), []);
-  assert.equal(requests.filter((u) => u.startsWith("file://")).length, 1);
+  // Firefox's WebDriver BiDi reports no load from file://, so only Chromium
+  // counts the page's own.
+  if (!s.FIREFOX) assert.equal(requests.filter((u) => u.startsWith("file://")).length, 1);
   assert.match((await s.rows(page))[16], /editorial/);
   assert.deepEqual(errors, []);
+  await page.close();
+});
+
+test("the page's content policy allows nothing from outside, and the page works under it", async () => {
+  const page = await browser.newPage();
+  await page.evaluateOnNewDocument(() => {
+    window.violations = [];
+    document.addEventListener("securitypolicyviolation", (e) => window.violations.push(e.violatedDirective));
+  });
+  const errors = [];
+  page.on("pageerror", (e) => errors.push(String(e)));
+  await page.goto(s.pageUrl());
+  await s.waitMenu(page);
+  const policy = await page.evaluate(() =>
+    document.querySelector('meta[http-equiv="Content-Security-Policy"]').content);
+  const directives = Object.fromEntries(policy.split(";").map((d) => d.trim().split(/\s+/)).map(([k, ...v]) => [k, v]));
+  assert.deepEqual(directives["default-src"], ["'none'"]);
+  assert.ok(directives["script-src"].every((v) => /^'sha256-[A-Za-z0-9+/]+=*'$/.test(v) || v === "'wasm-unsafe-eval'"),
+    policy);
+  assert.ok(directives["style-src"].every((v) => /^'sha256-/.test(v)), policy);
+  // Reading an article, the exit box and back: nothing the policy stops.
+  await s.key(page, "Enter");
+  await s.key(page, "Escape");
+  await s.key(page, "Tab");
+  assert.deepEqual(await page.evaluate(() => window.violations), []);
+  assert.deepEqual(errors, []);
+  // What a page might be made to do, each stopped. (Eval is left out: the
+  // tests' own script runs through the browser's debugging door, which the
+  // policy does not guard in Chromium; the policy above has no 'unsafe-eval'.)
+  const tried = await page.evaluate(async () => {
+    const out = {};
+    out.fetch = await fetch("data:text/plain,x").then(() => "done", () => "stopped");
+    const script = document.createElement("script");
+    script.textContent = "window.injected = 1";
+    document.body.appendChild(script);
+    out.inlineScript = window.injected ? "ran" : "stopped";
+    const style = document.createElement("style");
+    style.textContent = "body { margin-left: 33px }";
+    document.head.appendChild(style);
+    out.style = getComputedStyle(document.body).marginLeft === "33px" ? "applied" : "stopped";
+    out.image = await new Promise((resolve) => {
+      const img = new Image();
+      img.onload = () => resolve("loaded");
+      img.onerror = () => resolve("stopped");
+      img.src = "data:image/gif;base64,R0lGODlhAQABAAAAACw=";
+    });
+    return out;
+  });
+  assert.deepEqual(tried, { fetch: "stopped", inlineScript: "stopped", style: "stopped", image: "stopped" });
+  assert.ok((await page.evaluate(() => window.violations.length)) >= 4);
+  // Firefox also reports each block as a page error.
+  assert.deepEqual(errors.filter((e) => !/Content-Security-Policy/.test(e)), []);
   await page.close();
 });

@@ -1,5 +1,6 @@
-// What the browser tests share: Debian's Chromium, headless, with nothing
-// of its own reaching the network, and the page opened from disk.
+// What the browser tests share: Debian's Chromium or Firefox ESR (QUOX2_BROWSER
+// names which, chromium by default), headless, with nothing of its own
+// reaching the network, and the page opened from disk.
 "use strict";
 const fs = require("node:fs");
 const os = require("node:os");
@@ -9,12 +10,17 @@ const puppeteer = require("puppeteer-core");
 const ROOT = path.resolve(__dirname, "..", "..");
 const PAGE = process.env.QUOX2_PAGE || path.join(ROOT, "build-web", "quox2.html");
 
-// Chromium from the environment or the PATH; never downloaded.
-function chromiumPath() {
-  const named = process.env.CHROMIUM || process.env.PUPPETEER_EXECUTABLE_PATH;
+const BROWSER = process.env.QUOX2_BROWSER || "chromium";
+const FIREFOX = BROWSER === "firefox";
+if (!["chromium", "firefox"].includes(BROWSER)) throw new Error("QUOX2_BROWSER: chromium or firefox");
+
+// The browser from the environment or the PATH; never downloaded.
+function browserPath() {
+  const named = FIREFOX ? process.env.FIREFOX : process.env.CHROMIUM || process.env.PUPPETEER_EXECUTABLE_PATH;
   if (named) return named;
+  const names = FIREFOX ? ["firefox-esr", "firefox"] : ["chromium", "chromium-browser", "google-chrome"];
   for (const dir of (process.env.PATH || "").split(path.delimiter)) {
-    for (const name of ["chromium", "chromium-browser", "google-chrome"]) {
+    for (const name of names) {
       const file = path.join(dir, name);
       try {
         fs.accessSync(file, fs.constants.X_OK);
@@ -22,17 +28,26 @@ function chromiumPath() {
       } catch (e) { /* next */ }
     }
   }
-  throw new Error("chromium not found: apt-get install chromium (or set CHROMIUM)");
+  throw new Error(FIREFOX ? "firefox not found: apt-get install firefox-esr (or set FIREFOX)"
+    : "chromium not found: apt-get install chromium (or set CHROMIUM)");
 }
 
 async function launch() {
-  const profile = fs.mkdtempSync(path.join(os.tmpdir(), "quox2-chromium-"));
-  const args = ["--headless", "--disable-gpu", "--no-first-run", "--disable-background-networking",
-    "--disable-component-update", "--disable-sync", "--disable-extensions",
-    "--user-data-dir=" + profile, "--window-size=1400,1000"];
-  if (process.getuid?.() === 0) args.push("--no-sandbox");  // root has no sandbox to give
-  const browser = await puppeteer.launch({ executablePath: chromiumPath(), headless: true, args,
-    defaultViewport: { width: 1400, height: 1000 } });
+  const profile = fs.mkdtempSync(path.join(os.tmpdir(), `quox2-${BROWSER}-`));
+  const viewport = { width: 1400, height: 1000 };
+  let options;
+  if (FIREFOX) {
+    // puppeteer's own preferences keep Firefox's background services quiet.
+    options = { browser: "firefox", userDataDir: profile };
+  } else {
+    const args = ["--headless", "--disable-gpu", "--no-first-run", "--disable-background-networking",
+      "--disable-component-update", "--disable-sync", "--disable-extensions",
+      "--user-data-dir=" + profile, "--window-size=1400,1000"];
+    if (process.getuid?.() === 0) args.push("--no-sandbox");  // root has no sandbox to give
+    options = { args };
+  }
+  const browser = await puppeteer.launch({ executablePath: browserPath(), headless: true,
+    defaultViewport: viewport, ...options });
   const close = browser.close.bind(browser);
   browser.close = async () => {
     await close();
@@ -84,7 +99,7 @@ async function cellPoint(page, col, row) {
   }, col, row);
 }
 
-module.exports = { ROOT, PAGE, launch, openPage, pageUrl, waitIdle, waitMenu, rows, bytes, key,
+module.exports = { ROOT, PAGE, BROWSER, FIREFOX, launch, openPage, pageUrl, waitIdle, waitMenu, rows, bytes, key,
   cellPoint };
 
 // The routines on the scripted device (reference.cpp), run in the bundled
