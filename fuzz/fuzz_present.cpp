@@ -16,11 +16,18 @@
 // first property alone, fuzz_present_shown and fuzz_present_shown_ascii
 // (FUZZ_SHOWN 1) both, on the same inputs.
 //
-// Input layout: 4000 bytes of cells (character, attribute; a shorter input
-// leaves the rest blank), three bytes for the cursor's column, row and shape,
-// two for a cell offset, then bytes that overwrite the cells from that
-// offset for a second, partial update. Every input opens the screen, shows
-// its cells in full, shows the update, and closes the screen again.
+// Input layout: three bytes for the cursor's column, row and shape, then
+// the screen in stretches from the top left until its 2000 cells are full
+// or the input ends (the rest stays blank), then two bytes of a cell offset
+// and more stretches from there, for a second, partial update. A stretch
+// is one byte b for its length, n = (b & 0x7F) + 1 cells, then, when b has
+// its top bit, one character and one attribute for all n cells, else one
+// attribute and n characters (fewer where the input ends). A screen is
+// stretches of one colour, as real ones are: a random input of 4000 cell
+// bytes changes colour at every cell and costs the writer a cursor move for
+// nearly every cell; every screen can still be made, one cell a stretch.
+// Every input opens the screen, shows its cells in full, shows the update,
+// and closes the screen again.
 #include <unistd.h>
 
 #include <algorithm>
@@ -48,7 +55,6 @@
 namespace {
 
 const char* const kTerm = "xterm-256color";
-const std::size_t kCellBytes = sizeof console.cells;
 int shown_colour[16];  // the palette entry a terminal should show for each
 
 FILE* out = nullptr;  // what the writer sent
@@ -56,23 +62,55 @@ FILE* in = nullptr;
 bool utf8 = false;
 std::unique_ptr<testkit::Emulator> shown;
 
-void load_screen(const uint8_t* data, std::size_t size) {
-  console_reset();
-  std::memcpy(console.cells, data, std::min(size, kCellBytes));
-  if (size < kCellBytes + 3) return;
-  const uint8_t* cursor = data + kCellBytes;
-  console.cursor_x = 1 + cursor[0] % SCREEN_COLS;  // the console keeps it on the screen
-  console.cursor_y = 1 + cursor[1] % SCREEN_ROWS;
-  console.cursor_type = cursor[2] % 3;
+const int kCells = SCREEN_COLS * SCREEN_ROWS;
+
+// Cells from `cell` on, out of the stretches at data[*at...size), until the
+// screen or the input ends; *at is left after the last stretch read.
+void load_stretches(const uint8_t* data, std::size_t size, std::size_t* at, int cell) {
+  while (cell < kCells && *at < size) {
+    uint8_t head = data[(*at)++];
+    int n = std::min((head & 0x7F) + 1, kCells - cell);
+    if (head & 0x80) {
+      if (size - *at < 2) {
+        *at = size;
+        return;
+      }
+      uint8_t ch = data[*at], attr = data[*at + 1];
+      *at += 2;
+      for (int i = 0; i < n; i++, cell++) {
+        console.cells[2 * cell] = ch;
+        console.cells[2 * cell + 1] = attr;
+      }
+    } else {
+      if (*at >= size) return;
+      uint8_t attr = data[(*at)++];
+      for (int i = 0; i < n && *at < size; i++, cell++) {
+        console.cells[2 * cell] = data[(*at)++];
+        console.cells[2 * cell + 1] = attr;
+      }
+    }
+  }
 }
 
-// The bytes after the cursor: a cell offset and what to write there.
-bool load_update(const uint8_t* data, std::size_t size) {
-  std::size_t header = kCellBytes + 5;
-  if (size <= header) return false;
-  std::size_t offset = (data[kCellBytes + 3] * 256u + data[kCellBytes + 4]) % kCellBytes;
-  std::size_t count = std::min(size - header, kCellBytes - offset);
-  std::memcpy(console.cells + offset, data + header, count);
+// The cursor and the first screen; where the update starts.
+std::size_t load_screen(const uint8_t* data, std::size_t size) {
+  console_reset();
+  if (size < 3) return size;
+  console.cursor_x = 1 + data[0] % SCREEN_COLS;  // the console keeps it on the screen
+  console.cursor_y = 1 + data[1] % SCREEN_ROWS;
+  console.cursor_type = data[2] % 3;
+  std::size_t at = 3;
+  load_stretches(data, size, &at, 0);
+  return at;
+}
+
+// The bytes after the first screen: a cell offset and the stretches to
+// write there.
+bool load_update(const uint8_t* data, std::size_t size, std::size_t at) {
+  if (size < at + 3) return false;
+  int offset = (data[at] * 256 + data[at + 1]) % kCells;
+  at += 2;
+  load_stretches(data, size, &at, offset);
   return true;
 }
 
@@ -165,11 +203,11 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
-  load_screen(data, size);
+  std::size_t update = load_screen(data, size);
   if (FUZZ_SHOWN) shown->reset();
   FUZZ_CHECK(screen_open_stream(kTerm, out, in));
   check_shown(take_output());
-  if (load_update(data, size)) {
+  if (load_update(data, size, update)) {
     screen_present();
     check_shown(take_output());
   }

@@ -12,17 +12,10 @@
 # was one.
 set -uo pipefail
 
-if [ $# -lt 2 ]; then
-  echo "usage: $0 BUILD HOURS [TARGET...]" >&2
-  exit 2
-fi
-build=$(cd "$1" && pwd)
-hours=$2
-shift 2
-targets=("$@")
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/targets.sh"
-[ ${#targets[@]} -gt 0 ] || targets=("${all_targets[@]}")
+take_arguments "$0 BUILD HOURS [TARGET...]" "$@"
+hours=$length
 workers=${FUZZ_WORKERS:-$(nproc)}
 seconds=$(awk -v h="$hours" -v n=${#targets[@]} 'BEGIN { s = int(h * 3600 / n); print s }')
 if ! [ "$seconds" -gt 0 ] 2>/dev/null; then

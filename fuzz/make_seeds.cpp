@@ -239,19 +239,48 @@ void console_seeds() {
            text(std::string(5000, 'z')));
 }
 
-// --- present: 4000 cell bytes, cursor, update offset, update ---------------------
-
-std::string picture(const unsigned char* image) {
-  return std::string(reinterpret_cast<const char*>(image), 4000);
-}
+// --- present: cursor, stretches, update offset, stretches ------------------------
 
 std::string cursor(int col, int row, int type) {
   return byte(col - 1) + byte(row - 1) + byte(type);
 }
 
-std::string update_at(int col, int row, const std::string& cells) {
-  int offset = cell_offset(col, row);
-  return byte(offset >> 8) + byte(offset & 0xFF) + cells;
+// Cell bytes (character, attribute) as the target's stretches: a run of
+// three or more equal cells as one repeated cell, the rest as characters
+// in one attribute, at most 128 cells a stretch.
+std::string stretches(const std::string& cell_bytes) {
+  std::string out;
+  std::size_t cells = cell_bytes.size() / 2;
+  auto ch = [&](std::size_t i) { return cell_bytes[2 * i]; };
+  auto attr = [&](std::size_t i) { return cell_bytes[2 * i + 1]; };
+  auto repeats = [&](std::size_t i) {
+    std::size_t n = 1;
+    while (i + n < cells && n < 128 && ch(i + n) == ch(i) && attr(i + n) == attr(i)) n++;
+    return n;
+  };
+  for (std::size_t i = 0; i < cells;) {
+    std::size_t n = repeats(i);
+    if (n >= 3) {
+      out += byte(0x80 | int(n - 1)) + ch(i) + attr(i);
+      i += n;
+      continue;
+    }
+    std::string text(1, ch(i));
+    for (n = 1; i + n < cells && n < 128 && attr(i + n) == attr(i) && repeats(i + n) < 3; n++)
+      text += ch(i + n);
+    out += byte(int(n - 1)) + attr(i) + text;
+    i += n;
+  }
+  return out;
+}
+
+std::string picture(const unsigned char* image) {
+  return stretches(std::string(reinterpret_cast<const char*>(image), 4000));
+}
+
+std::string update_at(int col, int row, const std::string& cell_bytes) {
+  int offset = cell_offset(col, row) / 2;
+  return byte(offset >> 8) + byte(offset & 0xFF) + stretches(cell_bytes);
 }
 
 // One row of text in one attribute, as cell bytes.
@@ -263,19 +292,21 @@ std::string cells(const std::string& text, int attribute) {
 
 void present_seeds() {
   seed("present", "menu-ascii",
-       picture(QUOX2ASC) + cursor(1, 1, 0) + update_at(2, 17, cells("01. disclamer", 0x0F)));
+       cursor(1, 1, 0) + picture(QUOX2ASC) + update_at(2, 17, cells("01. disclamer", 0x0F)));
   seed("present", "menu-ansi",
-       picture(QUOX2ANS) + cursor(1, 1, 0) + update_at(2, 18, cells("02. a word", 0x1F)));
+       cursor(1, 1, 0) + picture(QUOX2ANS) + update_at(2, 18, cells("02. a word", 0x1F)));
   seed("present", "viewer-ascii",
-       picture(VIEWASC) + cursor(2, 9, 2) + update_at(2, 9, cells("a line of the article", 0x07)));
-  seed("present", "viewer-ansi", picture(VIEWANS) + cursor(80, 25, 1));
+       cursor(2, 9, 2) + picture(VIEWASC) + update_at(2, 9, cells("a line of the article", 0x07)));
+  seed("present", "viewer-ansi", cursor(80, 25, 1) + picture(VIEWANS));
 
-  // Every byte in every attribute, and an update that changes every cell.
-  std::string all;
-  for (int i = 0; i < 2000; i++) all += byte(i % 256) + byte((i * 7 + i / 256) % 256);
-  std::string shifted;
-  for (int i = 0; i < 2000; i++) shifted += byte((i + 1) % 256) + byte((i * 5) % 256);
-  seed("present", "every-byte", all + cursor(40, 13, 2) + update_at(1, 1, shifted));
+  // Every byte in one attribute, then every attribute, and an update that
+  // changes all of those cells.
+  std::string all, shifted;
+  for (int i = 0; i < 256; i++) all += byte(i) + byte(0x1E);
+  for (int i = 0; i < 256; i++) all += byte(0xDB) + byte(i);
+  for (int i = 0; i < 512; i++) shifted += byte((i + 1) % 256) + byte((i * 5) % 256);
+  std::string screen = stretches(all + std::string(2 * (2000 - 512), '\0'));
+  seed("present", "every-byte", cursor(40, 13, 2) + screen + update_at(1, 1, shifted));
 }
 
 std::string read_file(const char* path) {

@@ -12,17 +12,10 @@
 # is in BUILD/fuzz-work/crashes.
 set -uo pipefail
 
-if [ $# -lt 2 ]; then
-  echo "usage: $0 BUILD SECONDS [TARGET...]" >&2
-  exit 2
-fi
-build=$(cd "$1" && pwd)
-seconds=$2
-shift 2
-targets=("$@")
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/targets.sh"
-[ ${#targets[@]} -gt 0 ] || targets=("${all_targets[@]}")
+take_arguments "$0 BUILD SECONDS [TARGET...]" "$@"
+seconds=$length
 work="$build/fuzz-work"
 mkdir -p "$work/crashes" "$work/logs"
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1

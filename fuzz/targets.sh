@@ -4,6 +4,22 @@
 all_targets=(decoder decoder_split loader console present present_ascii present_shown
   present_shown_ascii terminfo)
 
+# The command line of every script here: BUILD, a length, then the
+# targets (all when none is named). Sets build, length and targets.
+take_arguments() {
+  local usage=$1
+  shift
+  if [ $# -lt 2 ]; then
+    echo "usage: $usage" >&2
+    exit 2
+  fi
+  build=$(cd "$1" && pwd) || exit 2
+  length=$2
+  shift 2
+  targets=("$@")
+  [ ${#targets[@]} -gt 0 ] || targets=("${all_targets[@]}")
+}
+
 # The variants of a target share its seeds: decoder_split decoder's, the
 # four screen writers present's.
 target_seeds() {
@@ -16,13 +32,12 @@ target_seeds() {
 target_options() {
   options=(-timeout=10)
   [[ $1 = decoder* ]] && options+=("-dict=$here/decoder.dict")
-  # A screen writer's input is one frame of 4000 bytes, the cursor (3),
-  # an offset (2) and a second frame's worth at most: longer inputs hold
-  # nothing more to read.
-  # A frame costs the writer one pass over the cells still to draw for
-  # each pen (colour pair) they use: an input of many colours takes many
-  # times as long as a real screen. Picking cheaper inputs more often gives
-  # about three times as many executions.
-  [[ $1 = present* ]] && options+=(-max_len=8005 -entropic_scale_per_exec_time=1)
+  # A screen writer's input is the cursor (3 bytes), a screen of 2000
+  # cells and an update of as many, at most a cell a stretch of 3 bytes,
+  # and an offset (2): longer inputs hold nothing more to read. A frame
+  # costs the writer a pass over the cells still to draw for each pen
+  # (colour pair) they use: picking the cheaper inputs more often gives
+  # more executions.
+  [[ $1 = present* ]] && options+=(-max_len=12005 -entropic_scale_per_exec_time=1)
   return 0
 }
