@@ -51,9 +51,13 @@ for target in "${targets[@]}"; do
   # The parent's last status line: #EXECUTIONS: cov: C ft: F corp: N exec/s ...
   status=$(grep -E '^#[0-9]+: cov:' "$log" | tail -n 1)
   runs=$(sed -E 's/^#([0-9]+):.*/\1/' <<<"$status")
-  cov=$(sed -nE 's/.* cov: ([0-9]+).*/\1/p' <<<"$status")
-  ft=$(sed -nE 's/.* ft: ([0-9]+).*/\1/p' <<<"$status")
   took=$(sed -nE 's/.* time: ([0-9]+)s.*/\1/p' <<<"$status")
+  # The coverage of the corpus the run leaves, from one replay of it: fork
+  # mode's own cov starts from the features of the corpus it resumes.
+  replay=$("$binary" "${options[@]}" -runs=0 "$work/corpus/$target" 2>&1 |
+    grep -E '^#[0-9]+.*(INITED|DONE)' | tail -n 1)
+  cov=$(sed -nE 's/.* cov: ([0-9]+).*/\1/p' <<<"$replay")
+  ft=$(sed -nE 's/.* ft: ([0-9]+).*/\1/p' <<<"$replay")
   findings=$(find "$work/crashes" -name "$target-*" -newer "$mark" -printf '%f ' | sed 's/ $//')
   if [ -z "$status" ]; then
     echo "fuzz_$target: no status line (log: $log)" >&2
