@@ -102,7 +102,7 @@ void set_up_decoder(uint8_t options) {
 
 void check_event(const InputEvent& ev) {
   FUZZ_CHECK(ev.kind == INPUT_NONE || ev.kind == INPUT_KEY || ev.kind == INPUT_MOUSE ||
-             ev.kind == INPUT_MODE_REPORT);
+             ev.kind == INPUT_MODE_REPORT || ev.kind == INPUT_DEVICE_ATTRIBUTES);
   if (ev.kind == INPUT_MODE_REPORT) {  // numbers as the terminal gave them, clamped
     FUZZ_CHECK(ev.mode >= 0 && ev.mode <= 1000000 && ev.setting >= 0 && ev.setting <= 1000000);
     return;
@@ -123,6 +123,7 @@ bool same_event(const InputEvent& a, const InputEvent& b) {
   if (a.kind != b.kind) return false;
   if (a.kind == INPUT_KEY) return a.key == b.key;
   if (a.kind == INPUT_MODE_REPORT) return a.mode == b.mode && a.setting == b.setting;
+  if (a.kind == INPUT_DEVICE_ATTRIBUTES) return true;  // it carries nothing but its coming
   return a.action == b.action && a.button == b.button && a.col == b.col && a.row == b.row;
 }
 
