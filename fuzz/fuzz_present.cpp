@@ -8,8 +8,8 @@
 //    sixteen), with the cell's code page 437 glyph (UTF-8) or, in
 //    ASCII, a blank exactly where the cell shows none; the cursor where the
 //    console has it, hidden when its shape is "none".
-// The real screen writer writes into a temporary file (in memory where
-// /dev/shm is) standing for an xterm-256color of 80 x 25.
+// The real screen writer writes into a stream in memory standing for an
+// xterm-256color of 80 x 25.
 //
 // Reading the output back through the emulator costs about as much as
 // writing it: fuzz_present and fuzz_present_ascii (FUZZ_SHOWN 0) check the
@@ -57,7 +57,12 @@ namespace {
 const char* const kTerm = "xterm-256color";
 int shown_colour[16];  // the palette entry a terminal should show for each
 
-FILE* out = nullptr;  // what the writer sent
+// What the writer sent: a stream in memory, so that taking a frame's bytes
+// costs no system call. After a flush, sent_length is where the stream
+// stands: rewound, the next frame is written over the last.
+FILE* out = nullptr;
+char* sent = nullptr;
+std::size_t sent_length = 0;
 FILE* in = nullptr;
 bool utf8 = false;
 std::unique_ptr<testkit::Emulator> shown;
@@ -115,15 +120,11 @@ bool load_update(const uint8_t* data, std::size_t size, std::size_t at) {
 }
 
 // What the writer sent since the last call, checked against the allow-list.
-std::string take_output() {
+const std::string& take_output() {
   FUZZ_CHECK(std::fflush(out) == 0);
-  int fd = fileno(out);
-  off_t length = lseek(fd, 0, SEEK_END);
-  FUZZ_CHECK(length >= 0);
-  std::string bytes(std::size_t(length), '\0');
-  FUZZ_CHECK(pread(fd, bytes.data(), bytes.size(), 0) == length);
-  FUZZ_CHECK(ftruncate(fd, 0) == 0);
-  std::rewind(out);
+  static std::string bytes;  // kept, so that a frame allocates nothing here
+  bytes.assign(sent, sent_length);
+  std::rewind(out);  // the next frame's bytes go over these
   if (const char* dump = std::getenv("FUZZ_PRESENT_DUMP")) {  // to look at what was sent
     if (FILE* f = std::fopen(dump, "ab")) {
       std::fwrite(bytes.data(), 1, bytes.size(), f);
@@ -170,18 +171,6 @@ void check_shown(const std::string& bytes) {
   }
 }
 
-// A file with no name, in memory where /dev/shm is, so the writes cost no
-// disk work.
-FILE* scratch_file() {
-  char path[] = "/dev/shm/quox2-fuzz-present-XXXXXX";
-  int fd = mkstemp(path);
-  if (fd < 0) return std::tmpfile();
-  unlink(path);
-  FILE* f = fdopen(fd, "w+b");
-  if (f == nullptr) close(fd);
-  return f;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -193,7 +182,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   setenv("LC_ALL", FUZZ_LOCALE, 1);
   utf8 = terminal_info().utf8;
   FUZZ_CHECK(utf8 == (std::strcmp(FUZZ_LOCALE, "C") != 0));
-  out = scratch_file();
+  out = open_memstream(&sent, &sent_length);
   in = std::fopen("/dev/null", "r");
   FUZZ_CHECK(out != nullptr && in != nullptr);
   if (FUZZ_SHOWN) shown = std::make_unique<testkit::Emulator>(25, 80, utf8);

@@ -55,6 +55,7 @@ bool screen_open(std::string* why);
 void screen_close();  // back to the normal screen, modes as they were
 // The screen writer alone on a stream, for tools that check what it writes:
 // no terminal modes, no signals, no mouse; the size comes from LINES and COLUMNS.
+// The entry read for `term` stays loaded for the next stream of the same.
 bool screen_open_stream(const char* term, FILE* out, FILE* in);
 void screen_present();  // the console model to the terminal; nothing when unchanged
 void screen_resized();  // the terminal's size changed: redraw whole

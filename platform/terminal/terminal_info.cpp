@@ -189,6 +189,7 @@ void give_back_stack_below(const char* frame) {
 bool terminfo_load(const char* term, int fd) {
   char frame = 0;
   int error = 0;
+  terminfo_free();  // a new entry does not free the one before
   errno = 0;
   int status = setupterm(term, fd, &error);
   int why = errno;

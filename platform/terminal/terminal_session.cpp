@@ -34,6 +34,10 @@ struct Session {
   bool redraw_all = true;
   // Whether the terminal said it has left and right margins.
   bool margins = false;
+  // The terminal whose entry is loaded for a stream: a tool opens one
+  // stream after another for the same terminal, and reading the entry each
+  // time costs more than a frame.
+  std::string stream_term;
 };
 
 Session& session() {
@@ -169,6 +173,7 @@ bool screen_open(std::string* why) {
   Session& d = session();
   signals_save_modes();
   d.stream = nullptr;
+  d.stream_term.clear();
   if (!terminfo_load(nullptr, STDOUT_FILENO)) {
     // The terminfo reader tries several places and leaves the last one's
     // error; out of descriptors, every one failed for that reason.
@@ -209,7 +214,11 @@ bool screen_open_stream(const char* term, FILE* out, FILE* in) {
   (void)in;
   Session& d = session();
   d.stream = out;
-  if (!terminfo_load(term, fileno(out))) return false;
+  if (d.stream_term != term) {
+    d.stream_term.clear();
+    if (!terminfo_load(term, fileno(out))) return false;
+    d.stream_term = term;
+  }
   start_over();
   d.phase = Phase::kFullScreen;
   screen_present();
@@ -226,8 +235,8 @@ void screen_close() {
     emit(input_modes_off() + leave_sequence());
     signals_restore_modes();
     signals_set_restore("");
+    terminfo_free();
   }
-  terminfo_free();
   d.phase = Phase::kPlain;
   d.stream = nullptr;
 }

@@ -28,6 +28,8 @@ struct TerminalCaps {
   std::string ech, civis, cnorm, clear;
   std::string rmam, smam;  // line wrap at the last column off and on; both or neither
   char acs[128] = {};      // a VT100 line-drawing letter -> the byte the terminal takes for it
+
+  bool operator==(const TerminalCaps&) const = default;
 };
 
 // The terminal's rendition as far as the writer knows it.
@@ -54,6 +56,10 @@ struct MoveCode {
   char code[24];
   int length = -1;
   int add = 0;  // 1 where the parameters count from 1 (%i)
+  // Its literal bytes, and how often each parameter stands in it: the
+  // length of a move is known without writing it out.
+  int literal = 0;
+  int uses[2] = {0, 0};
 };
 
 struct WriterState {
@@ -65,6 +71,7 @@ struct WriterState {
   bool spaces[256];
   Pen pens[256];
   std::string setaf[16], setab[8];  // by PC colour
+  bool tables_made = false;         // all of the above, for caps
   bool too_small = false;
   int origin_row = 0, origin_col = 0;  // where the 80 x 25 screen stands
   unsigned char shown[SCREEN_COLS * SCREEN_ROWS * 2];

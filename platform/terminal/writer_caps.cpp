@@ -32,11 +32,14 @@ MoveCode move_code(const std::string& format) {
     if (format[i] == '\x01' || format[i] == '\x02') return MoveCode{};
     if (format[i] != '%') {
       code.code[length++] = format[i];
+      code.literal++;
     } else if (format.compare(i, 2, "%i") == 0) {
       code.add = 1;
       i += 1;
     } else if (format.compare(i, 5, "%p1%d") == 0 || format.compare(i, 5, "%p2%d") == 0) {
-      code.code[length++] = format[i + 2] == '1' ? '\x01' : '\x02';
+      bool first = format[i + 2] == '1';
+      code.code[length++] = first ? '\x01' : '\x02';
+      code.uses[first ? 0 : 1]++;
       i += 4;
     } else {
       return MoveCode{};
@@ -57,6 +60,17 @@ Seq formatted(const MoveCode& code, int a, int b) {
     }
   }
   return out;
+}
+
+int number_length(int n) {
+  int length = n < 0 ? 2 : 1;
+  for (unsigned u = n < 0 ? 0u - unsigned(n) : unsigned(n); u >= 10; u /= 10) length++;
+  return length;
+}
+
+int formatted_length(const MoveCode& code, int a, int b) {
+  return code.literal + code.uses[0] * number_length(a + code.add) +
+         code.uses[1] * number_length(b + code.add);
 }
 
 Seq with_seq(const std::string& format, int a, int b) {

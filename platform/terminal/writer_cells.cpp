@@ -1,6 +1,8 @@
 // The cell passes: which cells differ from what the terminal shows, and
 // drawing them one pen at a time, each with the shortest cursor move, runs
 // of one rendition written straight on and runs of blanks erased.
+#include <algorithm>
+
 #include "platform/terminal/writer_internal.h"
 
 namespace screen_writer {
@@ -69,9 +71,11 @@ int blank_run(const WriterState& w, const ConsoleModel& m, const bool* todo, int
 }
 
 // Draws the cells of row y that differ from what the terminal shows and
-// are drawn with `pen`, marking them done in `todo`.
-void draw_row(Frame& f, const ConsoleModel& m, int y, int first_x, int end_x, const Pen& pen,
-              bool* todo, const bool* glyph_attrs) {
+// are drawn with `pen`, the columns `xs` (ascending, `count` of them),
+// marking them done in `todo`, and the cells that go with them; says how
+// many cells it drew.
+int draw_row(Frame& f, const ConsoleModel& m, int y, const short* xs, int count, const Pen& pen,
+             bool* todo, const bool* glyph_attrs) {
   WriterState& w = f.w;
   const TerminalCaps& c = w.caps;
   int row = w.origin_row + y;
@@ -80,8 +84,12 @@ void draw_row(Frame& f, const ConsoleModel& m, int y, int first_x, int end_x, co
   int last_x = SCREEN_COLS - 1;
   if (c.am && !c.xenl && !w.wrap_off && row == c.rows - 1 && w.origin_col + last_x == c.cols - 1)
     last_x--;
-  if (end_x - 1 < last_x) last_x = end_x - 1;
-  for (int x = first_x; x <= last_x; x++) {
+  int drawn = 0;
+  int x = -1;  // the last column drawn or looked at
+  for (int i = 0; i < count; i++) {
+    if (xs[i] <= x) continue;  // drawn with the cells before it
+    x = xs[i];
+    if (x > last_x) break;
     int at = index_of(x, y);
     if (!todo[at] || !drawn_with(w, m, at, pen, glyph_attrs)) continue;
     unsigned char ch = m.cells[2 * at], attr = m.cells[2 * at + 1];
@@ -109,7 +117,7 @@ void draw_row(Frame& f, const ConsoleModel& m, int y, int first_x, int end_x, co
                (w.spaces[gch] ? same_blank(p, w.pen) : same_colours(p, w.pen));
         again.append(glyph.bytes, std::size_t(glyph.length));
       }
-      if (fits && int(again.size()) <= move_bytes(w, row, col).length) {
+      if (fits && int(again.size()) <= move_length(w, row, col)) {
         f.out += again;
         w.col = col;
       }
@@ -122,6 +130,7 @@ void draw_row(Frame& f, const ConsoleModel& m, int y, int first_x, int end_x, co
         record(w, at + i, m.cells[2 * (at + i)], m.cells[2 * (at + i) + 1]);
         todo[at + i] = false;
       }
+      drawn += run;
       x += run - 1;
       continue;
     }
@@ -131,6 +140,7 @@ void draw_row(Frame& f, const ConsoleModel& m, int y, int first_x, int end_x, co
     put_glyph(f, g);
     record(w, at, ch, attr);
     todo[at] = false;
+    drawn++;
     // The cells that follow in the same rendition are written straight on,
     // as most of a new line is; blanks that an erase may do better, or
     // anything else, go the long way.
@@ -148,9 +158,40 @@ void draw_row(Frame& f, const ConsoleModel& m, int y, int first_x, int end_x, co
       put_glyph(f, ng);
       record(w, next, nch, nattr);
       todo[next] = false;
+      drawn++;
       x++, at++, col++;
     }
   }
+  return drawn;
+}
+
+// The cells still to draw, sorted by attribute, glyphs and blanks apart
+// (key 2 * attribute + blank), each key's in screen order: a pass finds the
+// cells of its pen without looking at the others, so a frame of many
+// colours costs about what one of few does.
+struct PendingCells {
+  static const int kKeys = 512;
+  short cells[SCREEN_COLS * SCREEN_ROWS];
+  int start[kKeys + 1];
+  int head[kKeys];  // before it, every cell of the key is drawn
+};
+
+bool is_blank_key(int key) {
+  return key & 1;
+}
+
+// Whether the cells of `key` are drawn with `pen` in a pass that has these
+// glyph attributes (as drawn_with).
+bool key_drawn_with(const WriterState& w, int key, const Pen& pen, const bool* glyph_attrs) {
+  int attr = key >> 1;
+  if (!is_blank_key(key) || glyph_attrs[attr]) return same_colours(w.pens[attr], pen);
+  return same_blank(w.pens[attr], pen);
+}
+
+// The first cell of `key` still to draw, or -1.
+int first_pending(PendingCells& p, int key, const bool* todo) {
+  while (p.head[key] < p.start[key + 1] && !todo[p.cells[p.head[key]]]) p.head[key]++;
+  return p.head[key] < p.start[key + 1] ? p.cells[p.head[key]] : -1;
 }
 
 }  // namespace
@@ -167,18 +208,17 @@ int cells_to_draw(const WriterState& w, const ConsoleModel& m) {
 void draw_changes(Frame& f, const ConsoleModel& m) {
   WriterState& w = f.w;
   bool todo[SCREEN_COLS * SCREEN_ROWS];
-  // Where the cells still to draw lie in each row: [first, end), empty when
-  // first == end. A line step leaves a few cells in a few rows.
-  int first[SCREEN_ROWS], end[SCREEN_ROWS];
+  PendingCells p;
+  int count[PendingCells::kKeys] = {};
   int left = 0;
   for (int y = 0; y < SCREEN_ROWS; y++) {
     int start = index_of(0, y);
-    first[y] = end[y] = 0;
     // Most rows are as the terminal shows them: two searches tell.
     if (std::memchr(&w.known[start], false, SCREEN_COLS) == nullptr &&
-        std::memcmp(&w.shown[2 * start], &m.cells[2 * start], 2 * SCREEN_COLS) == 0)
+        std::memcmp(&w.shown[2 * start], &m.cells[2 * start], 2 * SCREEN_COLS) == 0) {
+      std::memset(&todo[start], false, SCREEN_COLS);
       continue;
-    first[y] = SCREEN_COLS;
+    }
     for (int x = 0; x < SCREEN_COLS; x++) {
       int at = start + x;
       todo[at] = needs_drawing(w, m, at);
@@ -188,47 +228,70 @@ void draw_changes(Frame& f, const ConsoleModel& m) {
         record(w, at, m.cells[2 * at], m.cells[2 * at + 1]);
         continue;
       }
-      if (x < first[y]) first[y] = x;
-      end[y] = x + 1;
+      count[2 * m.cells[2 * at + 1] + w.spaces[m.cells[2 * at]]]++;
       left++;
     }
-    if (first[y] > end[y]) first[y] = end[y];
   }
+  if (left == 0) return;
+  p.start[0] = 0;
+  for (int key = 0; key < PendingCells::kKeys; key++) {
+    p.start[key + 1] = p.start[key] + count[key];
+    p.head[key] = p.start[key];
+  }
+  for (int at = 0; at < SCREEN_COLS * SCREEN_ROWS; at++)
+    if (todo[at])
+      p.cells[p.head[2 * m.cells[2 * at + 1] + w.spaces[m.cells[2 * at]]]++] = short(at);
+  // The keys that still have cells to draw, in key order.
+  short live[PendingCells::kKeys];
+  int live_count = 0;
+  for (int key = 0; key < PendingCells::kKeys; key++) {
+    p.head[key] = p.start[key];
+    if (count[key] > 0) live[live_count++] = short(key);
+  }
+  short pass[SCREEN_COLS * SCREEN_ROWS], merged[SCREEN_COLS * SCREEN_ROWS];
   while (left > 0) {
-    // The attributes of glyphs still to draw, and the pen of this pass.
+    // The attributes of glyphs still to draw, the first cell still to draw,
+    // and the keys that are done dropped.
     bool glyph_attrs[256] = {};
-    for (int y = 0; y < SCREEN_ROWS; y++)
-      for (int at = index_of(first[y], y); at < index_of(end[y], y); at++)
-        if (todo[at] && !w.spaces[m.cells[2 * at]]) glyph_attrs[m.cells[2 * at + 1]] = true;
+    int first = SCREEN_COLS * SCREEN_ROWS, kept = 0;
+    for (int i = 0; i < live_count; i++) {
+      int key = live[i], at = first_pending(p, key, todo);
+      if (at < 0) continue;
+      live[kept++] = short(key);
+      if (!is_blank_key(key)) glyph_attrs[key >> 1] = true;
+      if (at < first) first = at;
+    }
+    live_count = kept;
+    // The pen of this pass.
     Pen pen;
     bool found = false;
-    for (int y = 0; y < SCREEN_ROWS && !found && w.pen.known; y++)
-      for (int at = index_of(first[y], y); !found && at < index_of(end[y], y); at++)
-        found = todo[at] && drawn_with(w, m, at, w.pen, glyph_attrs);
-    if (found) {
-      pen = w.pen;
-    } else {
-      for (int y = 0; y < SCREEN_ROWS && !found; y++)
-        for (int at = index_of(first[y], y); !found && at < index_of(end[y], y); at++)
-          if (todo[at]) pen = w.pens[m.cells[2 * at + 1]], found = true;
-    }
-    int still = 0;
-    for (int y = 0; y < SCREEN_ROWS; y++) {
-      if (first[y] == end[y]) continue;
-      draw_row(f, m, y, first[y], end[y], pen, todo, glyph_attrs);
-      int start = index_of(0, y), from = end[y], to = first[y];
-      for (int x = first[y]; x < end[y]; x++) {
-        if (!todo[start + x]) continue;
-        if (x < from) from = x;
-        to = x + 1;
-        still++;
+    for (int i = 0; i < live_count && !found && w.pen.known; i++)
+      found = key_drawn_with(w, live[i], w.pen, glyph_attrs);
+    pen = found ? w.pen : w.pens[m.cells[2 * first + 1]];
+    // This pass's cells, in screen order, row by row: each key's are in
+    // order already, and merged with the keys' before them (a pass has one
+    // key or a few).
+    int n = 0;
+    for (int k = 0; k < live_count; k++) {
+      int key = live[k], from = n;
+      if (!key_drawn_with(w, key, pen, glyph_attrs)) continue;
+      for (int i = p.head[key]; i < p.start[key + 1]; i++)
+        if (todo[p.cells[i]]) pass[n++] = p.cells[i];
+      if (from > 0 && n > from && pass[from - 1] > pass[from]) {
+        std::merge(pass, pass + from, pass + from, pass + n, merged);
+        std::copy(merged, merged + n, pass);
       }
-      first[y] = from < to ? from : 0;
-      end[y] = from < to ? to : 0;
+    }
+    int drawn = 0;
+    for (int i = 0; i < n;) {
+      int y = pass[i] / SCREEN_COLS, from = i;
+      short xs[SCREEN_COLS];
+      for (; i < n && pass[i] / SCREEN_COLS == y; i++) xs[i - from] = short(pass[i] % SCREEN_COLS);
+      drawn += draw_row(f, m, y, xs, i - from, pen, todo, glyph_attrs);
     }
     // A cell no pen can draw (the corner that must stay) ends the frame.
-    if (still == left) break;
-    left = still;
+    if (drawn == 0) break;
+    left -= drawn;
   }
 }
 

@@ -9,9 +9,9 @@ namespace {
 
 const int kNewPictureCells = SCREEN_COLS * SCREEN_ROWS / 4;
 
-}  // namespace
-
-void writer_reset(WriterState& w, const TerminalCaps& caps) {
+// What follows from the terminal alone: its moves, each byte's glyph and
+// rendition, the colour strings.
+void make_tables(WriterState& w, const TerminalCaps& caps) {
   w.caps = caps;
   w.cup = move_code(caps.cup);
   w.hpa = move_code(caps.hpa);
@@ -30,6 +30,15 @@ void writer_reset(WriterState& w, const TerminalCaps& caps) {
     w.setaf[colour] = p.fg >= 0 ? with(caps.setaf, p.fg) : "";
     if (colour < 8) w.setab[colour] = p.bg >= 0 ? with(caps.setab, p.bg) : "";
   }
+  w.tables_made = true;
+}
+
+}  // namespace
+
+void writer_reset(WriterState& w, const TerminalCaps& caps) {
+  // The tables follow the terminal: one opened again (a resize, a resume,
+  // a tool's next screen) keeps them.
+  if (!w.tables_made || !(w.caps == caps)) make_tables(w, caps);
   w.too_small = caps.cols < SCREEN_COLS || caps.rows < SCREEN_ROWS;
   w.origin_col = w.too_small ? 0 : (caps.cols - SCREEN_COLS) / 2;
   w.origin_row = w.too_small ? 0 : (caps.rows - SCREEN_ROWS) / 2;

@@ -52,6 +52,8 @@ MoveCode move_code(const std::string& format);
 Seq with_seq(const std::string& format, int a, int b = 0);
 // The same for a string made ready by move_code.
 Seq with_code(const MoveCode& code, const std::string& format, int a, int b = 0);
+// How long formatted(code, a, b) is: the code must be ready (length >= 0).
+int formatted_length(const MoveCode& code, int a, int b = 0);
 std::string with(const std::string& format, int a, int b = 0);
 
 // --- glyph choice (writer_glyphs.cpp) ----------------------------------------
@@ -93,8 +95,9 @@ inline bool same_column_zone(const WriterState& w, int a, int b) {
 }
 
 // The shortest way this terminal has from the cursor to (row, col), or
-// none when the cursor is there.
+// none when the cursor is there; and its length alone.
 Seq move_bytes(const WriterState& w, int row, int col);
+int move_length(const WriterState& w, int row, int col);
 void move_to(Frame& f, int row, int col);
 // The cursor where the model has it, shown or hidden as it says.
 void place_cursor(Frame& f, const ConsoleModel& m);

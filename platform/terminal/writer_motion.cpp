@@ -5,21 +5,50 @@
 namespace screen_writer {
 namespace {
 
+// A way to move, weighed before it is written: a cursor move is worked out
+// for nearly every cell drawn, from several candidates, and only the one
+// kept is written out. Either a parameter string with its numbers, or a
+// fixed step repeated; length 0 is no way.
+struct Way {
+  const MoveCode* code = nullptr;     // the parameter string, made ready...
+  const std::string* text = nullptr;  // ...or, without code, the step
+  int a = 0, b = 0, times = 1;
+  int length = 0;
+
+  void write(Seq& out) const {
+    if (length == 0) return;
+    if (code != nullptr) {
+      Seq s = with_code(*code, *text, a, b);
+      out.add(s.data, std::size_t(s.length));
+    } else {
+      for (int i = 0; i < times; i++) out.add(*text);
+    }
+  }
+};
+
+// A parameter string as a way: weighed by its form where it is ready, else
+// formatted by terminfo to be weighed.
+Way coded(const MoveCode& code, const std::string& format, int a, int b = 0) {
+  Way way;
+  way.code = &code, way.text = &format, way.a = a, way.b = b;
+  if (format.empty()) return way;
+  way.length = code.length >= 0 ? formatted_length(code, a, b) : with_seq(format, a, b).length;
+  if (way.length > Seq::kCapacity) way.length = 0;  // too long to keep
+  return way;
+}
+
+Way repeated(const std::string& step, int times) {
+  Way way;
+  way.text = &step, way.times = times;
+  way.length = int(step.size()) * times;
+  if (way.length > Seq::kCapacity) way.length = 0;
+  return way;
+}
+
 // Keeps the shorter of `best` and a candidate; an empty candidate is no way.
-void keep_shorter(Seq& best, const Seq& candidate) {
-  if (!candidate.none() && (best.none() || candidate.length < best.length)) best = candidate;
-}
-
-Seq repeated(const std::string& step, int times) {
-  Seq out;
-  for (int i = 0; i < times; i++) out.add(step);
-  return out;
-}
-
-Seq plain(const std::string& bytes) {
-  Seq out;
-  out.add(bytes);
-  return out;
+void keep_shorter(Way& best, const Way& candidate) {
+  if (candidate.length > 0 && (best.length == 0 || candidate.length < best.length))
+    best = candidate;
 }
 
 int zone_of(const WriterState& w, int row) {
@@ -30,45 +59,68 @@ bool same_zone(const WriterState& w, int a, int b) {
   return zone_of(w, a) == zone_of(w, b);
 }
 
-}  // namespace
+// The shortest way to (row, col): a full address, or one down or up and one
+// along the row (either may be nothing), whichever is shorter.
+struct Route {
+  Way full, down, along;
+  bool split = false;  // down then along, rather than the full address
+  int length() const { return split ? down.length + along.length : full.length; }
+};
 
-Seq move_bytes(const WriterState& w, int row, int col) {
+Route route_to(const WriterState& w, int row, int col) {
   const TerminalCaps& c = w.caps;
+  Route r;
+  r.full = coded(w.cup, c.cup, row, col);
   bool known = w.row >= 0 && w.col >= 0;
-  if (known && row == w.row && col == w.col) return Seq{};  // most cells follow the last one
-  Seq best = with_code(w.cup, c.cup, row, col);
-  if (!known) return best;
+  if (!known) return r;
   // Along the row; none when the column is right already.
-  Seq along;
   if (col != w.col) {
-    keep_shorter(along, with_code(w.hpa, c.hpa, col));
+    keep_shorter(r.along, coded(w.hpa, c.hpa, col));
     if (same_column_zone(w, col, w.col)) {
-      if (col > w.col) keep_shorter(along, with_code(w.cuf, c.cuf, col - w.col));
-      if (col == w.col + 1) keep_shorter(along, plain(c.cuf1));
-      if (col < w.col) keep_shorter(along, with_code(w.cub, c.cub, w.col - col));
-      if (col < w.col && w.col - col <= 4) keep_shorter(along, repeated(c.cub1, w.col - col));
-      if (col == 0) keep_shorter(along, plain(c.cr));
+      if (col > w.col) keep_shorter(r.along, coded(w.cuf, c.cuf, col - w.col));
+      if (col == w.col + 1) keep_shorter(r.along, repeated(c.cuf1, 1));
+      if (col < w.col) keep_shorter(r.along, coded(w.cub, c.cub, w.col - col));
+      if (col < w.col && w.col - col <= 4) keep_shorter(r.along, repeated(c.cub1, w.col - col));
+      if (col == 0) keep_shorter(r.along, repeated(c.cr, 1));
     }
-    if (along.none()) return best;  // no way along the row but the full move
+    if (r.along.length == 0) return r;  // no way along the row but the full move
   }
   // Down or up; none when the row is right already. With a scrolling
   // region set, a relative move stops at its margins and a line feed at its
   // bottom scrolls it: those are used only where both rows are on the same
   // side of the region, or inside it.
-  Seq down;
   if (row != w.row) {
-    keep_shorter(down, with_code(w.vpa, c.vpa, row));
+    keep_shorter(r.down, coded(w.vpa, c.vpa, row));
     if (same_zone(w, row, w.row)) {
-      if (row > w.row) keep_shorter(down, with_code(w.cud, c.cud, row - w.row));
-      if (row < w.row) keep_shorter(down, with_code(w.cuu, c.cuu, w.row - row));
-      if (row > w.row && row - w.row <= 4) keep_shorter(down, repeated(c.cud1, row - w.row));
+      if (row > w.row) keep_shorter(r.down, coded(w.cud, c.cud, row - w.row));
+      if (row < w.row) keep_shorter(r.down, coded(w.cuu, c.cuu, w.row - row));
+      if (row > w.row && row - w.row <= 4) keep_shorter(r.down, repeated(c.cud1, row - w.row));
     }
-    if (down.none()) return best;
+    if (r.down.length == 0) return r;
   }
-  Seq both = down;
-  both.add(along.data, std::size_t(along.length));
-  keep_shorter(best, both);
-  return best;
+  int both = r.down.length + r.along.length;
+  r.split = both <= Seq::kCapacity && (r.full.length == 0 || both < r.full.length);
+  return r;
+}
+
+}  // namespace
+
+Seq move_bytes(const WriterState& w, int row, int col) {
+  if (w.row >= 0 && w.col >= 0 && row == w.row && col == w.col) return Seq{};
+  Route r = route_to(w, row, col);
+  Seq out;
+  if (r.split) {
+    r.down.write(out);
+    r.along.write(out);
+  } else if (r.full.length > 0) {
+    r.full.write(out);
+  }
+  return out;
+}
+
+int move_length(const WriterState& w, int row, int col) {
+  if (w.row >= 0 && w.col >= 0 && row == w.row && col == w.col) return 0;
+  return route_to(w, row, col).length();
 }
 
 void move_to(Frame& f, int row, int col) {
