@@ -2,6 +2,7 @@
 // drawing them one pen at a time, each with the shortest cursor move, runs
 // of one rendition written straight on and runs of blanks erased.
 #include <algorithm>
+#include <cstdint>
 
 #include "platform/terminal/writer_internal.h"
 
@@ -172,8 +173,9 @@ int draw_row(Frame& f, const ConsoleModel& m, int y, const short* xs, int count,
 struct PendingCells {
   static const int kKeys = 512;
   short cells[SCREEN_COLS * SCREEN_ROWS];
-  int start[kKeys + 1];
-  int head[kKeys];  // before it, every cell of the key is drawn
+  // Each key's cells end at stop; those before head are all drawn. Only
+  // the keys in use are set.
+  int head[kKeys], stop[kKeys];
 };
 
 bool is_blank_key(int key) {
@@ -190,8 +192,22 @@ bool key_drawn_with(const WriterState& w, int key, const Pen& pen, const bool* g
 
 // The first cell of `key` still to draw, or -1.
 int first_pending(PendingCells& p, int key, const bool* todo) {
-  while (p.head[key] < p.start[key + 1] && !todo[p.cells[p.head[key]]]) p.head[key]++;
-  return p.head[key] < p.start[key + 1] ? p.cells[p.head[key]] : -1;
+  while (p.head[key] < p.stop[key] && !todo[p.cells[p.head[key]]]) p.head[key]++;
+  return p.head[key] < p.stop[key] ? p.cells[p.head[key]] : -1;
+}
+
+// The first byte at which two rows differ, eight at a time; the rows must
+// differ somewhere.
+int first_difference(const unsigned char* a, const unsigned char* b) {
+  int at = 0;
+  for (; at + 8 <= 2 * SCREEN_COLS; at += 8) {
+    uint64_t x, y;
+    std::memcpy(&x, a + at, 8);
+    std::memcpy(&y, b + at, 8);
+    if (x != y) break;
+  }
+  while (a[at] == b[at]) at++;
+  return at;
 }
 
 }  // namespace
@@ -210,16 +226,27 @@ void draw_changes(Frame& f, const ConsoleModel& m) {
   bool todo[SCREEN_COLS * SCREEN_ROWS];
   PendingCells p;
   int count[PendingCells::kKeys] = {};
-  int left = 0;
+  // The keys in use, in the order found, and the columns of each row that
+  // hold cells to draw: [first, end), empty when first == end.
+  short live[PendingCells::kKeys];
+  int live_count = 0, left = 0;
+  int first[SCREEN_ROWS], end[SCREEN_ROWS];
   for (int y = 0; y < SCREEN_ROWS; y++) {
     int start = index_of(0, y);
-    // Most rows are as the terminal shows them: two searches tell.
-    if (std::memchr(&w.known[start], false, SCREEN_COLS) == nullptr &&
-        std::memcmp(&w.shown[2 * start], &m.cells[2 * start], 2 * SCREEN_COLS) == 0) {
-      std::memset(&todo[start], false, SCREEN_COLS);
-      continue;
+    first[y] = end[y] = 0;
+    std::memset(&todo[start], false, SCREEN_COLS);
+    // Most rows are as the terminal shows them: two searches tell. In a row
+    // the terminal shows whole, only the cells from the first that differs
+    // to the last can need drawing (a line step changes a few at the edge).
+    int from = 0, to = SCREEN_COLS;
+    if (std::memchr(&w.known[start], false, SCREEN_COLS) == nullptr) {
+      const unsigned char *shown = &w.shown[2 * start], *cells = &m.cells[2 * start];
+      if (std::memcmp(shown, cells, 2 * SCREEN_COLS) == 0) continue;
+      from = first_difference(shown, cells) / 2;
+      while (shown[2 * to - 2] == cells[2 * to - 2] && shown[2 * to - 1] == cells[2 * to - 1]) to--;
     }
-    for (int x = 0; x < SCREEN_COLS; x++) {
+    first[y] = SCREEN_COLS;
+    for (int x = from; x < to; x++) {
       int at = start + x;
       todo[at] = needs_drawing(w, m, at);
       if (!todo[at]) {
@@ -228,26 +255,26 @@ void draw_changes(Frame& f, const ConsoleModel& m) {
         record(w, at, m.cells[2 * at], m.cells[2 * at + 1]);
         continue;
       }
-      count[2 * m.cells[2 * at + 1] + w.spaces[m.cells[2 * at]]]++;
+      int key = 2 * m.cells[2 * at + 1] + w.spaces[m.cells[2 * at]];
+      if (count[key]++ == 0) live[live_count++] = short(key);
+      if (x < first[y]) first[y] = x;
+      end[y] = x + 1;
       left++;
     }
+    if (first[y] > end[y]) first[y] = end[y];
   }
   if (left == 0) return;
-  p.start[0] = 0;
-  for (int key = 0; key < PendingCells::kKeys; key++) {
-    p.start[key + 1] = p.start[key] + count[key];
-    p.head[key] = p.start[key];
+  // Each key's cells in screen order. The order of the keys themselves
+  // does not matter: a pass merges its keys' cells.
+  for (int i = 0, next = 0; i < live_count; i++) {
+    int key = live[i];
+    p.head[key] = p.stop[key] = next;
+    next += count[key];
   }
-  for (int at = 0; at < SCREEN_COLS * SCREEN_ROWS; at++)
-    if (todo[at])
-      p.cells[p.head[2 * m.cells[2 * at + 1] + w.spaces[m.cells[2 * at]]]++] = short(at);
-  // The keys that still have cells to draw, in key order.
-  short live[PendingCells::kKeys];
-  int live_count = 0;
-  for (int key = 0; key < PendingCells::kKeys; key++) {
-    p.head[key] = p.start[key];
-    if (count[key] > 0) live[live_count++] = short(key);
-  }
+  for (int y = 0; y < SCREEN_ROWS; y++)
+    for (int at = index_of(first[y], y); at < index_of(end[y], y); at++)
+      if (todo[at])
+        p.cells[p.stop[2 * m.cells[2 * at + 1] + w.spaces[m.cells[2 * at]]]++] = short(at);
   short pass[SCREEN_COLS * SCREEN_ROWS], merged[SCREEN_COLS * SCREEN_ROWS];
   while (left > 0) {
     // The attributes of glyphs still to draw, the first cell still to draw,
@@ -275,7 +302,7 @@ void draw_changes(Frame& f, const ConsoleModel& m) {
     for (int k = 0; k < live_count; k++) {
       int key = live[k], from = n;
       if (!key_drawn_with(w, key, pen, glyph_attrs)) continue;
-      for (int i = p.head[key]; i < p.start[key + 1]; i++)
+      for (int i = p.head[key]; i < p.stop[key]; i++)
         if (todo[p.cells[i]]) pass[n++] = p.cells[i];
       if (from > 0 && n > from && pass[from - 1] > pass[from]) {
         std::merge(pass, pass + from, pass + from, pass + n, merged);
