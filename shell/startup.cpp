@@ -48,6 +48,17 @@ void lower_case(char* word) {
     if (*p >= 'A' && *p <= 'Z') *p = char(*p - 'A' + 'a');
 }
 
+// A folder as one word of the command the hint gives: as it stands where a
+// shell reads it so, else in single quotes (a quote in it as '\'').
+std::string command_word(const std::string& folder) {
+  const char* const plain =
+      "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789/._+,:@%=-";
+  if (!folder.empty() && folder.find_first_not_of(plain) == std::string::npos) return folder;
+  std::string word = "'";
+  for (char c : folder) word += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return word + "'";
+}
+
 // Said beside the message, on standard error, so that standard output
 // carries the message alone: where `make install` put the issue, if it is
 // there and this is not that folder.
@@ -56,8 +67,8 @@ void point_to_installed_issue() {
   if (folder.empty()) return;
   std::string file = folder + "/" + DATA_FILE_NAME;
   if (!console_is_file(file.c_str()) || console_same_file(DATA_FILE_NAME, file.c_str())) return;
-  std::string line =
-      "quox2: the installed issue is in " + folder + "; to read it: cd " + folder + " && quox2";
+  std::string line = "quox2: the installed issue is in " + folder + "; to read it: cd " +
+                     command_word(folder) + " && quox2";
   console_note(line.c_str());
 }
 

@@ -133,6 +133,16 @@ inline std::string on_terminal(const std::string& text) {
   return out;
 }
 
+// The line that says where an installed issue is, with the command to read
+// it: the folder quoted there only where a shell would split it.
+inline std::string installed_issue_hint(const std::string& folder) {
+  bool plain = folder.find_first_not_of(
+                   "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789/._+,:@%=-") ==
+               std::string::npos;
+  return "quox2: the installed issue is in " + folder + "; to read it: cd " +
+         (plain ? folder : testkit::shell_quoted(folder)) + " && quox2";
+}
+
 // What a terminal shows of a run that finds no QUOX02.DAT: the message, the
 // line end that gives the prompt its own line, and where an installed issue
 // is, when `installed_dir` (the reader's own) holds one.
@@ -141,8 +151,7 @@ inline std::string missing_file_output(
   std::string out = "error! enable to open QUOX02.DAT.\r\n";
   struct stat there;
   if (stat((installed_dir + "/QUOX02.DAT").c_str(), &there) == 0 && S_ISREG(there.st_mode))
-    out += "quox2: the installed issue is in " + installed_dir + "; to read it: cd " +
-           installed_dir + " && quox2\r\n";
+    out += installed_issue_hint(installed_dir) + "\r\n";
   return out;
 }
 

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -87,9 +88,20 @@ TEST(InstalledIssue, IsNamedOnStandardErrorWhenTheFolderHasNoDataFile) {
   auto status = s.wait_exit();
   ASSERT_TRUE(status.has_value());
   EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 1) << *status;
-  std::string hint = "quox2: the installed issue is in " + installed + "; to read it: cd " +
-                     installed + " && quox2";
+  std::string hint = installed_issue_hint(installed);
   EXPECT_EQ(s.log(), kMessage + "\r\n" + hint + "\r\n");
+  // The command it gives takes a shell to that folder, whatever its path
+  // holds (a clone in "my q'uox2" puts a space and a quote in it).
+  std::string command = hint.substr(hint.find("cd "));
+  command = command.substr(0, command.rfind(" && quox2")) + " && pwd -P";
+  FILE* shell_run = popen(command.c_str(), "r");
+  ASSERT_NE(shell_run, nullptr);
+  char where[4096] = {};
+  std::size_t got = std::fread(where, 1, sizeof where - 1, shell_run);
+  pclose(shell_run);
+  char real[4096];
+  ASSERT_NE(realpath(installed.c_str(), real), nullptr);
+  EXPECT_EQ(std::string(where, got), std::string(real) + "\n") << command;
 
   VtermSession apart;
   apart.start(shell("cd " + shell_quoted(dir.path()) + " && " + shell_quoted(QUOX2_PROBE_BINARY) +
