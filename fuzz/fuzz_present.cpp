@@ -28,8 +28,6 @@
 // nearly every cell; every screen can still be made, one cell a stretch.
 // Every input opens the screen, shows its cells in full, shows the update,
 // and closes the screen again.
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>

@@ -46,16 +46,28 @@ void put_glyph(Frame& f, const Glyph& g) {
   }
 }
 
-// Whether cell `at`, to be drawn, is drawn with `pen`: a glyph in its own
-// colours; a blank in its own too where glyphs of those are to be drawn
-// (it then goes with them, between the words of a line), else on its
+// Cells are sorted for drawing by key: 2 * attribute + 1 for a blank.
+int key_of(const WriterState& w, const ConsoleModel& m, int at) {
+  return 2 * m.cells[2 * at + 1] + w.spaces[m.cells[2 * at]];
+}
+
+bool is_blank_key(int key) {
+  return key & 1;
+}
+
+// Whether the cells of `key`, to be drawn, are drawn with `pen`: a glyph in
+// its own colours; a blank in its own too where glyphs of those are to be
+// drawn (it then goes with them, between the words of a line), else on its
 // background with whatever pen has that.
+bool key_drawn_with(const WriterState& w, int key, const Pen& pen, const bool* glyph_attrs) {
+  int attr = key >> 1;
+  if (!is_blank_key(key) || glyph_attrs[attr]) return same_colours(w.pens[attr], pen);
+  return same_blank(w.pens[attr], pen);
+}
+
 bool drawn_with(const WriterState& w, const ConsoleModel& m, int at, const Pen& pen,
                 const bool* glyph_attrs) {
-  unsigned char attr = m.cells[2 * at + 1];
-  const Pen& own = w.pens[attr];
-  if (!w.spaces[m.cells[2 * at]] || glyph_attrs[attr]) return same_colours(own, pen);
-  return same_blank(own, pen);
+  return key_drawn_with(w, key_of(w, m, at), pen, glyph_attrs);
 }
 
 // How many blanks from cell `at` (column x, a blank itself) on are still to
@@ -166,8 +178,8 @@ int draw_row(Frame& f, const ConsoleModel& m, int y, const short* xs, int count,
   return drawn;
 }
 
-// The cells still to draw, sorted by attribute, glyphs and blanks apart
-// (key 2 * attribute + blank), each key's in screen order: a pass finds the
+// The cells still to draw, sorted by key (attribute, glyphs and blanks
+// apart), each key's in screen order: a pass finds the
 // cells of its pen without looking at the others, so a frame of many
 // colours costs about what one of few does.
 struct PendingCells {
@@ -177,18 +189,6 @@ struct PendingCells {
   // the keys in use are set.
   int head[kKeys], stop[kKeys];
 };
-
-bool is_blank_key(int key) {
-  return key & 1;
-}
-
-// Whether the cells of `key` are drawn with `pen` in a pass that has these
-// glyph attributes (as drawn_with).
-bool key_drawn_with(const WriterState& w, int key, const Pen& pen, const bool* glyph_attrs) {
-  int attr = key >> 1;
-  if (!is_blank_key(key) || glyph_attrs[attr]) return same_colours(w.pens[attr], pen);
-  return same_blank(w.pens[attr], pen);
-}
 
 // The first cell of `key` still to draw, or -1.
 int first_pending(PendingCells& p, int key, const bool* todo) {
@@ -255,7 +255,7 @@ void draw_changes(Frame& f, const ConsoleModel& m) {
         record(w, at, m.cells[2 * at], m.cells[2 * at + 1]);
         continue;
       }
-      int key = 2 * m.cells[2 * at + 1] + w.spaces[m.cells[2 * at]];
+      int key = key_of(w, m, at);
       if (count[key]++ == 0) live[live_count++] = short(key);
       if (x < first[y]) first[y] = x;
       end[y] = x + 1;
@@ -273,8 +273,7 @@ void draw_changes(Frame& f, const ConsoleModel& m) {
   }
   for (int y = 0; y < SCREEN_ROWS; y++)
     for (int at = index_of(first[y], y); at < index_of(end[y], y); at++)
-      if (todo[at])
-        p.cells[p.stop[2 * m.cells[2 * at + 1] + w.spaces[m.cells[2 * at]]]++] = short(at);
+      if (todo[at]) p.cells[p.stop[key_of(w, m, at)]++] = short(at);
   short pass[SCREEN_COLS * SCREEN_ROWS], merged[SCREEN_COLS * SCREEN_ROWS];
   while (left > 0) {
     // The attributes of glyphs still to draw, the first cell still to draw,
