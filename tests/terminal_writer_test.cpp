@@ -40,6 +40,7 @@ const Terminal kTerminals[] = {
     {"xterm_8_colours", "xterm", true, 25, 80},
     {"xterm_ascii", "xterm-256color", false, 25, 80},
     {"vt100_no_colour", "vt100", false, 26, 81},
+    {"tmux_256color", "tmux-256color", true, 25, 80},
 };
 
 // What the emulator shows; the colours it should show for the PC's.
@@ -368,6 +369,11 @@ TEST_P(Writer, ALineStepScrollsTheWindow) {
     EXPECT_EQ(writer_.region_bottom, top + 14);
     // Repainting the window would take over 1,100 bytes.
     EXPECT_LT(bytes.size(), 300u);
+    // The row scrolled in is erased in the window's colour where the
+    // terminal erases in the current background: its blanks are not written.
+    if (caps_.colours >= 8) {
+      EXPECT_EQ(bytes.find("     "), std::string::npos) << "the new row's blanks written";
+    }
   }
 }
 
@@ -418,6 +424,29 @@ TEST_P(Writer, ASmallTerminalGetsANotice) {
     EXPECT_EQ(text, padded) << "row " << row;
   }
   EXPECT_EQ(writer_frame(writer_, console, true), "") << "the notice is written once";
+}
+
+// tmux's erase takes the current background, whatever TERM it gives its
+// panes; GNU screen's does not.
+TEST(Erase, TmuxErasesInTheCurrentBackground) {
+  struct Case {
+    const char *term, *tmux, *sty;
+    bool erases;
+  } cases[] = {
+      {"tmux-256color", nullptr, nullptr, true},  // also over ssh from a tmux pane
+      {"tmux", "/tmp/tmux-0/default,1,0", nullptr, true},
+      {"screen", "/tmp/tmux-0/default,1,0", nullptr, true},  // tmux's default TERM
+      {"screen-256color", "/tmp/tmux-0/default,1,0", "", true},
+      {"screen", nullptr, "1234.pts-0.host", false},                    // GNU screen
+      {"screen", "/tmp/tmux-0/default,1,0", "1234.pts-0.host", false},  // screen in tmux
+      {"screen", "", nullptr, false},
+      {"xterm-256color", "/tmp/tmux-0/default,1,0", nullptr, false},  // its own bce says
+      {"", nullptr, nullptr, false},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(erases_in_current_background(c.term, c.tmux, c.sty), c.erases)
+        << c.term << " TMUX=" << (c.tmux ? c.tmux : "(unset)")
+        << " STY=" << (c.sty ? c.sty : "(unset)");
 }
 
 // Broken between words only, every line within the width, nothing lost.

@@ -45,6 +45,11 @@ void terminfo_free();
 // so in `newline_is_down`.
 struct TerminalCaps;
 TerminalCaps caps_from_terminfo(bool utf8, int rows, int cols, bool newline_is_down);
+// tmux erases in the current background, as a terminal with bce does, though
+// its terminfo entries do not say so, nor screen's, which tmux is often given:
+// a terminal named tmux..., or screen... where TMUX is set and STY (GNU
+// screen's own, which does not) is not.
+bool erases_in_current_background(const char* term, const char* tmux, const char* sty);
 
 // --- the session (terminal_session.cpp) ---------------------------------
 // The one owner of the terminal's state and phase: plain output, the full

@@ -184,6 +184,8 @@ void give_back_stack_below(const char* frame) {
   if (limit > start) madvise(reinterpret_cast<void*>(start), limit - start, MADV_DONTNEED);
 }
 
+std::string loaded_name;  // the name the entry loaded now was read for
+
 }  // namespace
 
 bool terminfo_load(const char* term, int fd) {
@@ -192,6 +194,8 @@ bool terminfo_load(const char* term, int fd) {
   terminfo_free();  // a new entry does not free the one before
   errno = 0;
   int status = setupterm(term, fd, &error);
+  if (term == nullptr) term = std::getenv("TERM");
+  loaded_name = status == 0 && term != nullptr ? term : "";
   int why = errno;
   give_back_stack_below(&frame);
   if (status != 0) {
@@ -203,7 +207,15 @@ bool terminfo_load(const char* term, int fd) {
 }
 
 void terminfo_free() {
+  loaded_name.clear();
   if (cur_term != nullptr) del_curterm(set_curterm(nullptr));
+}
+
+bool erases_in_current_background(const char* term, const char* tmux, const char* sty) {
+  if (term == nullptr) return false;
+  if (std::strncmp(term, "tmux", 4) == 0) return true;
+  bool set = tmux != nullptr && *tmux != '\0', in_screen = sty != nullptr && *sty != '\0';
+  return std::strncmp(term, "screen", 6) == 0 && set && !in_screen;
 }
 
 TerminalCaps caps_from_terminfo(bool utf8, int rows, int cols, bool newline_is_down) {
@@ -213,7 +225,8 @@ TerminalCaps caps_from_terminfo(bool utf8, int rows, int cols, bool newline_is_d
   c.utf8 = utf8;
   int colours = tigetnum(const_cast<char*>("colors"));
   c.colours = colours > 0 ? colours : 0;
-  c.bce = flag("bce");
+  c.bce = flag("bce") || erases_in_current_background(loaded_name.c_str(), std::getenv("TMUX"),
+                                                      std::getenv("STY"));
   c.am = flag("am");
   c.xenl = flag("xenl");
   struct {

@@ -288,6 +288,9 @@ Walk walk(VtermSession& s, bool to_the_end = true) {
   auto viewer = [&] { return in_viewer(s); };
   step("", menu, "menu_ascii");
   step("\r", viewer, "viewer_ascii");
+  // A line step: the window scrolls and the row it brings in is erased.
+  step(
+      "\x1b[B", [&] { return status_has(s, "line  16"); }, "viewer_ascii_line_step");
   step("\x1b", menu, "menu_again");
   step(
       "\t", [&] { return s.row_text(25).empty(); }, "-");  // the reveal begins
@@ -295,6 +298,8 @@ Walk walk(VtermSession& s, bool to_the_end = true) {
   step("\x1b[B\x1b[B\r", viewer, "viewer_ansi");
   step(
       "\x1b[6~", [&] { return status_has(s, "line  16"); }, "viewer_ansi_scrolled");
+  step(
+      "\x1b[B", [&] { return status_has(s, "line  17"); }, "viewer_ansi_line_step");
   step("\x1b", menu, "menu_ansi_again");
   step(
       "\x1b", [&] { return s.screen_contains("[Y/n]"); }, "exit_prompt");
