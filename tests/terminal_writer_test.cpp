@@ -1,8 +1,9 @@
 // The screen writer's frames fed to a real terminal emulator (libvterm):
 // after every frame the emulator shows the console model exactly, on a
 // 256-colour, an 8-colour and a colourless terminal, in UTF-8 and ASCII, in
-// a terminal of the screen's size and in a larger one; a line step of the
-// viewer scrolls instead of repainting; an unchanged screen writes nothing.
+// a terminal of the screen's size and in a larger one, and tmux; a line step
+// of the viewer scrolls instead of repainting; an unchanged screen writes
+// nothing; each way the writer saves bytes is taken where it can be.
 #include "platform/terminal/terminal_writer.h"
 
 #include <gtest/gtest.h>
@@ -156,6 +157,18 @@ void draw_viewer_like_screen() {
       if (y == 24) c[0] = '0' + x % 10, c[1] = 0x70;
     }
   puttext(1, 1, 80, 25, cells);
+}
+
+// A line step as the viewer makes it, the cursor left in the window's
+// bottom row.
+void viewer_like_step() {
+  window(1, 9, 77, 23);
+  gotoxy(1, 1);
+  delline();
+  gotoxy(1, 15);
+  cprintf("a new line");
+  window(1, 1, 80, 25);
+  gotoxy(1, 23);
 }
 
 TEST_P(Writer, ShowsEveryChangeExactly) {
@@ -374,6 +387,137 @@ TEST_P(Writer, ALineStepScrollsTheWindow) {
     if (caps_.colours >= 8) {
       EXPECT_EQ(bytes.find("     "), std::string::npos) << "the new row's blanks written";
     }
+    if (caps_.bce && caps_.cols == SCREEN_COLS) {
+      EXPECT_FALSE(std::regex_search(bytes, std::regex("\x1b\\[[0-9]+X")))
+          << "the new row's blanks erased again";
+    }
+  }
+}
+
+// Writes `text` at (x, y) in `attr`, byte for byte.
+void put(int x, int y, const std::string& text, unsigned char attr) {
+  std::vector<unsigned char> cells;
+  for (unsigned char c : text) cells.insert(cells.end(), {c, attr});
+  puttext(x, y, x + int(text.size()) - 1, y, cells.data());
+}
+
+// The control sequences among the bytes other than colours: cursor moves,
+// erases, modes.
+int controls(const std::string& bytes) {
+  static const std::regex sequence("\x1b\\[[0-9;?]*[@-ln-~]");
+  return int(std::distance(std::sregex_iterator(bytes.begin(), bytes.end(), sequence),
+                           std::sregex_iterator()));
+}
+
+// Small changes, each drawn in the fewest bytes the writer knows for it.
+struct Saving {
+  const char* name;
+  void (*before)();
+  // The change; where there is a second, the first is a frame of its own.
+  void (*change)();
+  void (*then)();
+  // Where the terminal has what the saving needs, and what must hold.
+  bool (*applies)(const TerminalCaps& c);
+  void (*check)(const std::string& bytes, const TerminalCaps& c);
+};
+
+const Saving kSavings[] = {
+    {"the frame beside the window walked down its rows, not addressed row by row",
+     [] { draw_viewer_like_screen(); },
+     [] {
+       for (int y = 10; y <= 22; y++) put(78, y, "\xB4\xC4\xC3", 0x07);
+     },
+     nullptr,
+     [](const TerminalCaps& c) {
+       // (After the terminal's last column only where the wrap can be off.)
+       return !c.cud1.empty() && !c.cub1.empty() && (!c.rmam.empty() || c.cols > SCREEN_COLS);
+     },
+     [](const std::string& bytes, const TerminalCaps&) {
+       // One address; then a line feed and backspaces a row, also after the
+       // last column (the wrap is off).
+       EXPECT_EQ(controls(bytes), 1) << "moves beyond the first";
+     }},
+    {"an unchanged cell between two changed ones written again, not moved over",
+     [] {
+       draw_viewer_like_screen();
+       put(10, 3, "abcdef", 0x0F);
+     },
+     [] {
+       put(10, 3, "X", 0x0F);
+       put(12, 3, "Z", 0x0F);
+     },
+     nullptr, [](const TerminalCaps&) { return true; },
+     [](const std::string& bytes, const TerminalCaps&) {
+       EXPECT_NE(bytes.find("XbZ"), std::string::npos);
+     }},
+    {"a gap of blanks erased, not written", [] { put(1, 4, std::string(60, 'x'), 0x07); },
+     [] { put(1, 4, "word" + std::string(12, ' ') + "word", 0x07); }, nullptr,
+     [](const TerminalCaps& c) { return c.bce && !c.ech.empty() && c.colours >= 8; },
+     [](const std::string& bytes, const TerminalCaps&) {
+       EXPECT_NE(bytes.find("\x1b[12X"), std::string::npos);
+     }},
+    {"blanks of another foreground written in the text's colour",
+     [] { put(1, 5, std::string(40, 'x'), 0x0F); },
+     [] {
+       put(1, 5, " one two three" + std::string(26, ' '), 0x07);
+       put(2, 5, "one", 0x0F);
+       put(6, 5, "two", 0x0F);
+       put(10, 5, "three", 0x0F);
+     },
+     nullptr, [](const TerminalCaps& c) { return c.colours >= 8; },
+     [](const std::string& bytes, const TerminalCaps&) {
+       EXPECT_NE(bytes.find(" one two three"), std::string::npos);
+     }},
+    {"a scroll by one from the region's bottom row a line feed, not a count",
+     [] {
+       draw_viewer_like_screen();
+       _setcursortype(_NORMALCURSOR);
+     },
+     [] { viewer_like_step(); },
+     [] { viewer_like_step(); },  // the region is kept: the cursor is there
+     [](const TerminalCaps& c) { return c.ind == "\n" && c.indn == "\x1b[%p1%dS"; },
+     [](const std::string& bytes, const TerminalCaps&) {
+       EXPECT_EQ(bytes.find("\x1b[1S"), std::string::npos);
+       EXPECT_FALSE(std::regex_search(bytes, std::regex("\x1b\\[[0-9]+;[0-9]+r")))
+           << "the region set again";
+     }},
+    {"the pen the terminal has drawn with first", [] { draw_viewer_like_screen(); },
+     [] { put(1, 2, "W", 0x0F); },
+     [] {
+       put(1, 1, "g", 0x07);
+       put(1, 3, "w", 0x0F);
+     },
+     [](const TerminalCaps& c) { return c.colours >= 256; },
+     [](const std::string& bytes, const TerminalCaps&) {
+       static const std::regex colour("\x1b\\[[0-9;]*m");
+       EXPECT_EQ(std::distance(std::sregex_iterator(bytes.begin(), bytes.end(), colour),
+                               std::sregex_iterator()),
+                 1)
+           << "colours set more than once";
+     }},
+};
+
+// Each from a screen the terminal shows, in every terminal that has what
+// the saving needs; the cells right after it as always.
+TEST_P(Writer, SpendsNoByteOnWhatTheTerminalShows) {
+  for (const Saving& saving : kSavings) {
+    if (!saving.applies(caps_)) continue;
+    SCOPED_TRACE(saving.name);
+    writer_reset(writer_, caps_);
+    shown_ = std::make_unique<ShownScreen>(GetParam().rows, GetParam().cols, GetParam().utf8);
+    shown_->feed(terminal_string("enacs"));
+    console_reset();
+    _setcursortype(_NOCURSOR);
+    saving.before();
+    frame();
+    saving.change();
+    std::string bytes = frame();
+    if (saving.then != nullptr) {
+      saving.then();
+      bytes = frame();
+    }
+    expect_shows_model(saving.name);
+    saving.check(bytes, caps_);
   }
 }
 
