@@ -65,6 +65,7 @@ struct MoveCode {
 struct WriterState {
   TerminalCaps caps;
   MoveCode cup, hpa, vpa, cuf, cub, cud, cuu;
+  int shortest_move = 0;  // the fewest bytes any of those can take
   // Worked out once per terminal: each byte's glyph, whether it shows as a
   // plain space, each attribute's rendition, the colour strings.
   Glyph glyphs[256];

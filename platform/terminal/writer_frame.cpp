@@ -20,6 +20,7 @@ void make_tables(WriterState& w, const TerminalCaps& caps) {
   w.cub = move_code(caps.cub);
   w.cud = move_code(caps.cud);
   w.cuu = move_code(caps.cuu);
+  w.shortest_move = shortest_move(w);
   for (int byte = 0; byte < 256; byte++) {
     w.glyphs[byte] = glyph_of(caps, (unsigned char)byte);
     w.spaces[byte] = is_space(caps, (unsigned char)byte);

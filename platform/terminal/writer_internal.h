@@ -94,6 +94,9 @@ inline bool same_column_zone(const WriterState& w, int a, int b) {
   return column_zone(w, a) == column_zone(w, b);
 }
 
+// The fewest bytes a move with numbers takes on this terminal (one digit
+// each); 0 where some move's length is known only once formatted.
+int shortest_move(const WriterState& w);
 // The shortest way this terminal has from the cursor to (row, col), or
 // none when the cursor is there; and its length alone.
 Seq move_bytes(const WriterState& w, int row, int col);

@@ -1,5 +1,7 @@
 // Cursor motion: the shortest way this terminal has from where its cursor
 // is to a cell, with the scrolling region's and the margins' rules kept.
+#include <algorithm>
+
 #include "platform/terminal/writer_internal.h"
 
 namespace screen_writer {
@@ -67,11 +69,38 @@ struct Route {
   int length() const { return split ? down.length + along.length : full.length; }
 };
 
+// A move a few rows down and a few columns along, as the cells of a column
+// beside the window take one after the other, made of single steps: where
+// that is shorter than any move with numbers can be, it is the shortest
+// without weighing those, and the same the weighing would choose.
+bool by_steps(const WriterState& w, int row, int col, Route* r) {
+  const TerminalCaps& c = w.caps;
+  Way along, down;
+  if (col != w.col) {
+    if (!same_column_zone(w, col, w.col)) return false;
+    if (col == w.col + 1) keep_shorter(along, repeated(c.cuf1, 1));
+    if (col < w.col && w.col - col <= 4) keep_shorter(along, repeated(c.cub1, w.col - col));
+    if (col == 0) keep_shorter(along, repeated(c.cr, 1));
+    if (along.length == 0) return false;
+  }
+  if (row != w.row) {
+    if (row < w.row || row - w.row > 4 || !same_zone(w, row, w.row)) return false;
+    down = repeated(c.cud1, row - w.row);
+    if (down.length == 0) return false;
+  }
+  if (along.length + down.length >= w.shortest_move) return false;
+  r->along = along;
+  r->down = down;
+  r->split = true;
+  return true;
+}
+
 Route route_to(const WriterState& w, int row, int col) {
   const TerminalCaps& c = w.caps;
   Route r;
-  r.full = coded(w.cup, c.cup, row, col);
   bool known = w.row >= 0 && w.col >= 0;
+  if (known && by_steps(w, row, col, &r)) return r;
+  r.full = coded(w.cup, c.cup, row, col);
   if (!known) return r;
   // Along the row; none when the column is right already.
   if (col != w.col) {
@@ -104,6 +133,22 @@ Route route_to(const WriterState& w, int row, int col) {
 }
 
 }  // namespace
+
+int shortest_move(const WriterState& w) {
+  const TerminalCaps& c = w.caps;
+  const struct {
+    const MoveCode& code;
+    const std::string& format;
+  } moves[] = {{w.cup, c.cup}, {w.hpa, c.hpa}, {w.vpa, c.vpa}, {w.cuf, c.cuf},
+               {w.cub, c.cub}, {w.cud, c.cud}, {w.cuu, c.cuu}};
+  int shortest = Seq::kCapacity + 1;
+  for (const auto& move : moves) {
+    if (move.format.empty()) continue;
+    if (move.code.length < 0) return 0;  // its length is known only once formatted
+    shortest = std::min(shortest, formatted_length(move.code, 0, 0));
+  }
+  return shortest;
+}
 
 Seq move_bytes(const WriterState& w, int row, int col) {
   if (w.row >= 0 && w.col >= 0 && row == w.row && col == w.col) return Seq{};
