@@ -385,6 +385,13 @@ void record_line_steps(const Setup& setup, const Reader& reader, Driver& d, pid_
   r.add(reader.name(), prefix + "_line_syscalls", calls.total);
 }
 
+// The two programs in the order of this run: each goes first every other
+// run, so neither always has the warmer machine.
+std::vector<const Reader*> in_turn(const Reader& quox2, const Reader& less, int run) {
+  if (run % 2 == 1) return {&less, &quox2};
+  return {&quox2, &less};
+}
+
 // Each program in terminals without left and right margins: xterm-256color
 // that answers no question, and the Linux console.
 void run_without_margins(const Setup& setup, const Options& o, int run, Results& r) {
@@ -396,8 +403,7 @@ void run_without_margins(const Setup& setup, const Options& o, int run, Results&
     bool answers;
   } kinds[] = {{"nomargins", "xterm-256color", false}, {"linux", "linux", true}};
   for (const auto& kind : kinds)
-    for (const Reader* inner :
-         {static_cast<const Reader*>(&quox2), static_cast<const Reader*>(&less)}) {
+    for (const Reader* inner : in_turn(quox2, less, run)) {
       log("run " + std::to_string(run) + ": " + inner->name() + ", TERM=" + kind.term +
           (kind.answers ? "" : ", no answers"));
       OtherTerminalReader reader(*inner, kind.term, kind.answers);
@@ -414,8 +420,7 @@ void run_without_margins(const Setup& setup, const Options& o, int run, Results&
 void run_tmux(const Setup& setup, const Options& o, int run, Results& r) {
   Quox2Reader quox2(o.quox2, setup.issue_dir, kLongEntry, setup.long_lines);
   LessReader less(setup.less, setup.less_file, setup.long_lines);
-  for (const Reader* inner :
-       {static_cast<const Reader*>(&quox2), static_cast<const Reader*>(&less)}) {
+  for (const Reader* inner : in_turn(quox2, less, run)) {
     log("run " + std::to_string(run) + ": " + inner->name() + " inside tmux");
     TmuxReader reader(setup.tmux, "quox2bench-" + std::to_string(getpid()) + "-" + inner->name(),
                       *inner);
