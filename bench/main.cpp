@@ -361,28 +361,42 @@ void run_side_by_side(const Setup& setup, const Options& o, int run, Results& r,
   }
 }
 
-// Line steps from the article's top, timed, sized and their CPU counted,
-// recorded under `prefix`; then, where strace is, the system calls of more.
-void record_line_steps(const Setup& setup, const Reader& reader, Driver& d, pid_t pid, int steps,
-                       const std::string& prefix, Results& r) {
-  ProcSample before = sample_process(pid);
+// A program's line steps, timed and sized, and its CPU over them, recorded
+// under `prefix`.
+void record_step_figures(const Reader& reader, const std::vector<Response>& steps,
+                         const ProcSample& before, const ProcSample& after,
+                         const std::string& prefix, Results& r) {
   std::vector<double> bytes, ms;
-  for (const Response& step : line_steps_from_top(reader, d, steps)) {
+  for (const Response& step : steps) {
     bytes.push_back(double(step.bytes));
     ms.push_back(step.latency_ms);
   }
-  ProcSample after = sample_process(pid);
   r.add(reader.name(), prefix + "_line_bytes", median(bytes));
   r.add(reader.name(), prefix + "_line_ms", median(ms));
   r.add(reader.name(), prefix + "_line_p99_ms", percentile(ms, 99));
   r.add(reader.name(), prefix + "_line_cpu_us",
-        double(after.cpu_ns - before.cpu_ns) / steps / 1000);
+        double(after.cpu_ns - before.cpu_ns) / double(steps.size()) / 1000);
+}
+
+// Where strace is, the system calls of more line steps from the top.
+void record_system_calls(const Setup& setup, const Reader& reader, Driver& d, pid_t pid,
+                         const std::string& prefix, Results& r) {
   if (setup.strace.empty()) return;
   reader.back_to_top(d);
   SystemCalls calls = count_system_calls(
       setup.strace, pid, setup.tmp_dir + "/strace-" + reader.name() + ".txt",
       [&] { line_steps_from_top(reader, d, kExtraSteps); }, kExtraSteps);
   r.add(reader.name(), prefix + "_line_syscalls", calls.total);
+}
+
+// Line steps from the article's top, recorded under `prefix`; then the
+// system calls of more.
+void record_line_steps(const Setup& setup, const Reader& reader, Driver& d, pid_t pid, int steps,
+                       const std::string& prefix, Results& r) {
+  ProcSample before = sample_process(pid);
+  std::vector<Response> done = line_steps_from_top(reader, d, steps);
+  record_step_figures(reader, done, before, sample_process(pid), prefix, r);
+  record_system_calls(setup, reader, d, pid, prefix, r);
 }
 
 // The two programs in the order of this run: each goes first every other
@@ -393,7 +407,9 @@ std::vector<const Reader*> in_turn(const Reader& quox2, const Reader& less, int 
 }
 
 // Each program in terminals without left and right margins: xterm-256color
-// that answers no question, and the Linux console.
+// that answers no question, and the Linux console. The two run at once and
+// take turns step by step (who goes first changing every step), so that
+// whatever else the machine does falls on both alike.
 void run_without_margins(const Setup& setup, const Options& o, int run, Results& r) {
   Quox2Reader quox2(o.quox2, setup.issue_dir, kLongEntry, setup.long_lines);
   LessReader less(setup.less, setup.less_file, setup.long_lines);
@@ -402,18 +418,39 @@ void run_without_margins(const Setup& setup, const Options& o, int run, Results&
     const char* term;
     bool answers;
   } kinds[] = {{"nomargins", "xterm-256color", false}, {"linux", "linux", true}};
-  for (const auto& kind : kinds)
-    for (const Reader* inner : in_turn(quox2, less, run)) {
-      log("run " + std::to_string(run) + ": " + inner->name() + ", TERM=" + kind.term +
-          (kind.answers ? "" : ", no answers"));
-      OtherTerminalReader reader(*inner, kind.term, kind.answers);
-      Terminal s;
-      Driver d(s, std::chrono::milliseconds(o.quiet_ms));
-      s.start(reader.options());
-      reader.start_up(d);
-      reader.open_article(d);
-      record_line_steps(setup, reader, d, s.pid(), o.line_steps, kind.prefix, r);
+  for (const auto& kind : kinds) {
+    log("run " + std::to_string(run) + ": quox2 and less in turn, TERM=" + kind.term +
+        (kind.answers ? "" : ", no answers"));
+    std::vector<const Reader*> inner = in_turn(quox2, less, run);
+    OtherTerminalReader readers[2] = {{*inner[0], kind.term, kind.answers},
+                                      {*inner[1], kind.term, kind.answers}};
+    Terminal sessions[2];
+    std::vector<Driver> drivers;
+    drivers.reserve(2);
+    for (int i = 0; i < 2; ++i) {
+      drivers.emplace_back(sessions[i], std::chrono::milliseconds(o.quiet_ms));
+      sessions[i].start(readers[i].options());
+      readers[i].start_up(drivers[i]);
+      readers[i].open_article(drivers[i]);
     }
+    ProcSample before[2] = {sample_process(sessions[0].pid()), sample_process(sessions[1].pid())};
+    std::vector<Response> steps[2];
+    for (int k = 1; k <= o.line_steps; ++k)
+      for (int turn = 0; turn < 2; ++turn) {
+        int i = (turn + k) % 2;
+        steps[i].push_back(drivers[i].respond(
+            drivers[i].down_key(),
+            [&] { return readers[i].shows_after_line_steps(sessions[i], k); },
+            readers[i].name() + ": line step " + std::to_string(k)));
+      }
+    // (Each program's CPU counted over all the steps, its own and the other's:
+    // it sleeps through the other's.)
+    for (int i = 0; i < 2; ++i)
+      record_step_figures(readers[i], steps[i], before[i], sample_process(sessions[i].pid()),
+                          kind.prefix, r);
+    for (int i = 0; i < 2; ++i)
+      record_system_calls(setup, readers[i], drivers[i], sessions[i].pid(), kind.prefix, r);
+  }
 }
 
 // Each program inside tmux in the pseudo-terminal: what tmux sends on.
