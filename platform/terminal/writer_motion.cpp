@@ -69,49 +69,55 @@ struct Route {
   int length() const { return split ? down.length + along.length : full.length; }
 };
 
-// A move a few rows down and a few columns along, as the cells of a column
-// beside the window take one after the other, made of single steps: where
-// that is shorter than any move with numbers can be, it is the shortest
-// without weighing those, and the same the weighing would choose.
-bool by_steps(const WriterState& w, int row, int col, Route* r) {
+// The single steps along the row to `col`, the shortest of them: one
+// forward, a few back, or to the first column; none where the column is
+// right already or no step reaches it.
+Way steps_along(const WriterState& w, int col) {
   const TerminalCaps& c = w.caps;
-  Way along, down;
-  if (col != w.col) {
-    if (!same_column_zone(w, col, w.col)) return false;
-    if (col == w.col + 1) keep_shorter(along, repeated(c.cuf1, 1));
-    if (col < w.col && w.col - col <= 4) keep_shorter(along, repeated(c.cub1, w.col - col));
-    if (col == 0) keep_shorter(along, repeated(c.cr, 1));
-    if (along.length == 0) return false;
-  }
-  if (row != w.row) {
-    if (row < w.row || row - w.row > 4 || !same_zone(w, row, w.row)) return false;
-    down = repeated(c.cud1, row - w.row);
-    if (down.length == 0) return false;
-  }
-  if (along.length + down.length >= w.shortest_move) return false;
-  r->along = along;
-  r->down = down;
-  r->split = true;
-  return true;
+  Way best;
+  if (col == w.col || !same_column_zone(w, col, w.col)) return best;
+  if (col == w.col + 1) keep_shorter(best, repeated(c.cuf1, 1));
+  if (col < w.col && w.col - col <= 4) keep_shorter(best, repeated(c.cub1, w.col - col));
+  if (col == 0) keep_shorter(best, repeated(c.cr, 1));
+  return best;
+}
+
+// Line feeds down to `row`, a few at the most; none where the row is right
+// already, or above, or across the region's edge.
+Way steps_down(const WriterState& w, int row) {
+  if (row <= w.row || row - w.row > 4 || !same_zone(w, row, w.row)) return Way{};
+  return repeated(w.caps.cud1, row - w.row);
 }
 
 Route route_to(const WriterState& w, int row, int col) {
   const TerminalCaps& c = w.caps;
   Route r;
   bool known = w.row >= 0 && w.col >= 0;
-  if (known && by_steps(w, row, col, &r)) return r;
+  if (!known) {
+    r.full = coded(w.cup, c.cup, row, col);
+    return r;
+  }
+  // Single steps shorter than any move with numbers can be are the shortest
+  // way without weighing those (most cells of a column beside the window,
+  // one below the other, are reached so).
+  Way along = steps_along(w, col), down = steps_down(w, row);
+  bool along_found = col == w.col || along.length > 0, down_found = row == w.row || down.length > 0;
+  if (along_found && down_found && along.length + down.length < w.shortest_move) {
+    r.along = along;
+    r.down = down;
+    r.split = true;
+    return r;
+  }
   r.full = coded(w.cup, c.cup, row, col);
-  if (!known) return r;
-  // Along the row; none when the column is right already.
+  // Along the row; none when the column is right already. (A move with
+  // numbers is kept where a step is no shorter.)
   if (col != w.col) {
     keep_shorter(r.along, coded(w.hpa, c.hpa, col));
     if (same_column_zone(w, col, w.col)) {
       if (col > w.col) keep_shorter(r.along, coded(w.cuf, c.cuf, col - w.col));
-      if (col == w.col + 1) keep_shorter(r.along, repeated(c.cuf1, 1));
       if (col < w.col) keep_shorter(r.along, coded(w.cub, c.cub, w.col - col));
-      if (col < w.col && w.col - col <= 4) keep_shorter(r.along, repeated(c.cub1, w.col - col));
-      if (col == 0) keep_shorter(r.along, repeated(c.cr, 1));
     }
+    keep_shorter(r.along, along);
     if (r.along.length == 0) return r;  // no way along the row but the full move
   }
   // Down or up; none when the row is right already. With a scrolling
@@ -123,8 +129,8 @@ Route route_to(const WriterState& w, int row, int col) {
     if (same_zone(w, row, w.row)) {
       if (row > w.row) keep_shorter(r.down, coded(w.cud, c.cud, row - w.row));
       if (row < w.row) keep_shorter(r.down, coded(w.cuu, c.cuu, w.row - row));
-      if (row > w.row && row - w.row <= 4) keep_shorter(r.down, repeated(c.cud1, row - w.row));
     }
+    keep_shorter(r.down, down);
     if (r.down.length == 0) return r;
   }
   int both = r.down.length + r.along.length;
