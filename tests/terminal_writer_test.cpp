@@ -401,12 +401,16 @@ void put(int x, int y, const std::string& text, unsigned char attr) {
   puttext(x, y, x + int(text.size()) - 1, y, cells.data());
 }
 
+// How many control sequences of a kind the bytes hold.
+int count(const std::string& bytes, const std::regex& sequence) {
+  return int(std::distance(std::sregex_iterator(bytes.begin(), bytes.end(), sequence),
+                           std::sregex_iterator()));
+}
+
 // The control sequences among the bytes other than colours: cursor moves,
 // erases, modes.
 int controls(const std::string& bytes) {
-  static const std::regex sequence("\x1b\\[[0-9;?]*[@-ln-~]");
-  return int(std::distance(std::sregex_iterator(bytes.begin(), bytes.end(), sequence),
-                           std::sregex_iterator()));
+  return count(bytes, std::regex("\x1b\\[[0-9;?]*[@-ln-~]"));
 }
 
 // Small changes, each drawn in the fewest bytes the writer knows for it.
@@ -489,11 +493,7 @@ const Saving kSavings[] = {
      },
      [](const TerminalCaps& c) { return c.colours >= 256; },
      [](const std::string& bytes, const TerminalCaps&) {
-       static const std::regex colour("\x1b\\[[0-9;]*m");
-       EXPECT_EQ(std::distance(std::sregex_iterator(bytes.begin(), bytes.end(), colour),
-                               std::sregex_iterator()),
-                 1)
-           << "colours set more than once";
+       EXPECT_EQ(count(bytes, std::regex("\x1b\\[[0-9;]*m")), 1) << "colours set more than once";
      }},
 };
 
