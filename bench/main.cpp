@@ -300,6 +300,19 @@ Stepping start_and_step(const Reader& reader, Terminal& s, const Options& o, Res
   return st;
 }
 
+// Where strace is, the system calls of more line steps from the top,
+// recorded as `key`.
+SystemCalls record_system_calls(const Setup& setup, const Reader& reader, Driver& d, pid_t pid,
+                                const std::string& key, Results& r) {
+  if (setup.strace.empty()) return {};
+  reader.back_to_top(d);
+  SystemCalls calls = count_system_calls(
+      setup.strace, pid, setup.tmp_dir + "/strace-" + reader.name() + ".txt",
+      [&] { line_steps_from_top(reader, d, kExtraSteps); }, kExtraSteps);
+  r.add(reader.name(), key, calls.total);
+  return calls;
+}
+
 void run_side_by_side(const Setup& setup, const Options& o, int run, Results& r, Notes& notes) {
   Quox2Reader quox2(o.quox2, setup.issue_dir, kLongEntry, setup.long_lines);
   LessReader less(setup.less, setup.less_file, setup.long_lines);
@@ -349,11 +362,8 @@ void run_side_by_side(const Setup& setup, const Options& o, int run, Results& r,
   for (const Reader* reader :
        {static_cast<const Reader*>(&quox2), static_cast<const Reader*>(&less)}) {
     Driver& d = reader == &less ? less_driver : quox2_driver;
-    reader->back_to_top(d);
-    SystemCalls calls = count_system_calls(
-        setup.strace, d.session().pid(), setup.tmp_dir + "/strace-" + reader->name() + ".txt",
-        [&] { line_steps_from_top(*reader, d, kExtraSteps); }, kExtraSteps);
-    r.add(reader->name(), "line_syscalls", calls.total);
+    SystemCalls calls =
+        record_system_calls(setup, *reader, d, d.session().pid(), "line_syscalls", r);
     std::string names;
     for (const auto& [name, per_step] : calls.per_step)
       names += (names.empty() ? "" : ", ") + mb(per_step, 2) + " " + name;
@@ -378,17 +388,6 @@ void record_step_figures(const Reader& reader, const std::vector<Response>& step
         double(after.cpu_ns - before.cpu_ns) / double(steps.size()) / 1000);
 }
 
-// Where strace is, the system calls of more line steps from the top.
-void record_system_calls(const Setup& setup, const Reader& reader, Driver& d, pid_t pid,
-                         const std::string& prefix, Results& r) {
-  if (setup.strace.empty()) return;
-  reader.back_to_top(d);
-  SystemCalls calls = count_system_calls(
-      setup.strace, pid, setup.tmp_dir + "/strace-" + reader.name() + ".txt",
-      [&] { line_steps_from_top(reader, d, kExtraSteps); }, kExtraSteps);
-  r.add(reader.name(), prefix + "_line_syscalls", calls.total);
-}
-
 // Line steps from the article's top, recorded under `prefix`; then the
 // system calls of more.
 void record_line_steps(const Setup& setup, const Reader& reader, Driver& d, pid_t pid, int steps,
@@ -396,7 +395,7 @@ void record_line_steps(const Setup& setup, const Reader& reader, Driver& d, pid_
   ProcSample before = sample_process(pid);
   std::vector<Response> done = line_steps_from_top(reader, d, steps);
   record_step_figures(reader, done, before, sample_process(pid), prefix, r);
-  record_system_calls(setup, reader, d, pid, prefix, r);
+  record_system_calls(setup, reader, d, pid, prefix + "_line_syscalls", r);
 }
 
 // The two programs in the order of this run: each goes first every other
@@ -449,7 +448,8 @@ void run_without_margins(const Setup& setup, const Options& o, int run, Results&
       record_step_figures(readers[i], steps[i], before[i], sample_process(sessions[i].pid()),
                           kind.prefix, r);
     for (int i = 0; i < 2; ++i)
-      record_system_calls(setup, readers[i], drivers[i], sessions[i].pid(), kind.prefix, r);
+      record_system_calls(setup, readers[i], drivers[i], sessions[i].pid(),
+                          std::string(kind.prefix) + "_line_syscalls", r);
   }
 }
 
