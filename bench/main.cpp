@@ -165,8 +165,9 @@ const double kBannerPauseMs = 700;  // the banner stays this long before the men
 const double kRevealMs = 25 * 35;   // the display-mode switch: 25 frames of 35 ms
 const int kExtraSteps = 50;         // line steps through tmux and under strace
 const int kMenuMoves = 20;
-const int kReveals = 4;     // two each way: ANSI to ASCII and back
-const int kHeldSteps = 20;  // line steps while the button is held on the arrow
+const int kReveals = 4;       // two each way: ANSI to ASCII and back
+const int kHeldSteps = 20;    // line steps while the button is held on the arrow
+const int kFloorBytes = 188;  // what quox2's line step without margins writes
 
 std::vector<std::string> viewer_lines(const std::string& issue_dir, int article) {
   std::vector<std::string> lines = read_lines(article_source(issue_dir, article));
@@ -406,47 +407,62 @@ std::vector<const Reader*> in_turn(const Reader& quox2, const Reader& less, int 
 }
 
 // Each program in terminals without left and right margins: xterm-256color
-// that answers no question, and the Linux console. The two run at once and
-// take turns step by step (who goes first changing every step), so that
-// whatever else the machine does falls on both alike.
+// that answers no question, and the Linux console. The two run at once with
+// the floor (a program that only reads each key and writes as many bytes as
+// quox2's step takes) and all three take turns step by step, who goes first
+// changing every step, so that whatever else the machine does falls on all
+// alike. What each program takes beyond the floor is its own.
 void run_without_margins(const Setup& setup, const Options& o, int run, Results& r) {
   Quox2Reader quox2(o.quox2, setup.issue_dir, kLongEntry, setup.long_lines);
   LessReader less(setup.less, setup.less_file, setup.long_lines);
+  FloorReader floor(QUOX2_BENCH_FLOOR, kFloorBytes);
   const struct {
     const char* prefix;
     const char* term;
     bool answers;
   } kinds[] = {{"nomargins", "xterm-256color", false}, {"linux", "linux", true}};
   for (const auto& kind : kinds) {
-    log("run " + std::to_string(run) + ": quox2 and less in turn, TERM=" + kind.term +
+    log("run " + std::to_string(run) + ": quox2, less and the floor in turn, TERM=" + kind.term +
         (kind.answers ? "" : ", no answers"));
-    std::vector<const Reader*> inner = in_turn(quox2, less, run);
-    OtherTerminalReader readers[2] = {{*inner[0], kind.term, kind.answers},
-                                      {*inner[1], kind.term, kind.answers}};
-    Terminal sessions[2];
+    const int kPrograms = 3;
+    std::vector<const Reader*> two = in_turn(quox2, less, run);
+    OtherTerminalReader readers[kPrograms] = {{*two[0], kind.term, kind.answers},
+                                              {*two[1], kind.term, kind.answers},
+                                              {floor, kind.term, kind.answers}};
+    Terminal sessions[kPrograms];
     std::vector<Driver> drivers;
-    drivers.reserve(2);
-    for (int i = 0; i < 2; ++i) {
+    drivers.reserve(kPrograms);
+    for (int i = 0; i < kPrograms; ++i) {
       drivers.emplace_back(sessions[i], std::chrono::milliseconds(o.quiet_ms));
       sessions[i].start(readers[i].options());
       readers[i].start_up(drivers[i]);
       readers[i].open_article(drivers[i]);
     }
-    ProcSample before[2] = {sample_process(sessions[0].pid()), sample_process(sessions[1].pid())};
-    std::vector<Response> steps[2];
+    ProcSample before[kPrograms];
+    for (int i = 0; i < kPrograms; ++i) before[i] = sample_process(sessions[i].pid());
+    std::vector<Response> steps[kPrograms];
     for (int k = 1; k <= o.line_steps; ++k)
-      for (int turn = 0; turn < 2; ++turn) {
-        int i = (turn + k) % 2;
+      for (int turn = 0; turn < kPrograms; ++turn) {
+        int i = (turn + k) % kPrograms;
         steps[i].push_back(drivers[i].respond(
             drivers[i].down_key(),
             [&] { return readers[i].shows_after_line_steps(sessions[i], k); },
             readers[i].name() + ": line step " + std::to_string(k)));
       }
-    // (Each program's CPU counted over all the steps, its own and the other's:
-    // it sleeps through the other's.)
-    for (int i = 0; i < 2; ++i)
+    // (Each program's CPU counted over all the steps, its own and the
+    // others': it sleeps through theirs.)
+    for (int i = 0; i < kPrograms; ++i)
       record_step_figures(readers[i], steps[i], before[i], sample_process(sessions[i].pid()),
                           kind.prefix, r);
+    // The floor's figures stand in both columns, and each program's beyond them.
+    std::string p = kind.prefix;
+    for (const char* figure : {"_line_ms", "_line_cpu_us"}) {
+      double floor_value = r.last("floor", p + figure);
+      for (const char* program : {"quox2", "less"}) {
+        r.add(program, p + "_floor" + figure, floor_value);
+        r.add(program, p + "_above_floor" + figure, r.last(program, p + figure) - floor_value);
+      }
+    }
     for (int i = 0; i < 2; ++i)
       record_system_calls(setup, readers[i], drivers[i], sessions[i].pid(),
                           std::string(kind.prefix) + "_line_syscalls", r);

@@ -286,4 +286,21 @@ bool LessReader::shows_after_page_steps(const Terminal& s, int steps) const {
   return shows_top_line(s, kLessRows * steps);
 }
 
+// --- the floor ------------------------------------------------------------
+
+StartOptions FloorReader::options() const {
+  StartOptions o;
+  o.argv = {binary_, std::to_string(bytes_)};
+  return o;
+}
+
+StartFigures FloorReader::start_up(Driver& d) const {
+  d.await([&] { return ready(d.session()); }, "the floor's first row");
+  return {};
+}
+
+bool FloorReader::shows_after_line_steps(const Terminal& s, int steps) const {
+  return s.row_text(1) == "step " + std::to_string(steps);
+}
+
 }  // namespace bench

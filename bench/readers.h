@@ -167,4 +167,26 @@ class LessReader : public Reader {
   std::vector<std::string> lines_;
 };
 
+// The floor (bench/floor.cpp): reads each Down key and writes a response
+// of `bytes` bytes in one write, and nothing else.
+class FloorReader : public Reader {
+ public:
+  FloorReader(std::string binary, int bytes) : binary_(std::move(binary)), bytes_(bytes) {}
+  std::string name() const override { return "floor"; }
+  StartOptions options() const override;
+  bool ready(const Terminal& s) const override { return s.row_text(1) == "ready"; }
+  StartFigures start_up(Driver& d) const override;
+  void open_article(Driver&) const override {}
+  std::string open_keys(Driver&) const override { return ""; }
+  // It only counts Down keys: there is no top to go back to.
+  void back_to_top(Driver&) const override {}
+  bool shows_after_line_steps(const Terminal& s, int steps) const override;
+  bool shows_after_page_steps(const Terminal&, int) const override { return false; }
+  int bytes() const { return bytes_; }
+
+ private:
+  std::string binary_;
+  int bytes_;
+};
+
 }  // namespace bench

@@ -19,6 +19,11 @@ Spread Results::get(const std::string& program, const std::string& key) const {
   return it == values_.end() ? Spread{} : spread(it->second);
 }
 
+double Results::last(const std::string& program, const std::string& key) const {
+  auto it = values_.find(program + "/" + key);
+  return it == values_.end() || it->second.empty() ? 0 : it->second.back();
+}
+
 namespace {
 
 struct Row {
@@ -28,6 +33,9 @@ struct Row {
   std::string goal;
   // Whether quox2's figures meet the goal; nothing when there is none.
   std::function<std::optional<bool>(const Spread& q, const Spread& l)> met;
+  // Whether quox2 / less says anything: not where both columns show one
+  // figure, or where the figures may be about nothing either way.
+  bool ratio = true;
 };
 
 std::string number(double v, int decimals) {
@@ -108,11 +116,28 @@ std::vector<Row> rows(const Results& r, int readers, int memory_readers, double 
       {nm + "line step latency, p99 (ms)", "nomargins_line_p99_ms", 3, "—", none},
       {nm + "bytes per line step", "nomargins_line_bytes", 0, "≤ 200", at_most(200)},
       {nm + "CPU per line step (µs)", "nomargins_line_cpu_us", 1, "≤ 1.0 × less", times(1.0)},
+      {nm + "the floor (a program that only reads each key and writes quox2's bytes): "
+            "latency, median (ms)",
+       "nomargins_floor_line_ms", 3, "—", none, false},
+      {nm + "line step latency beyond the floor, median (ms)", "nomargins_above_floor_line_ms", 3,
+       "—", none, false},
+      {nm + "the floor: CPU per line step (µs)", "nomargins_floor_line_cpu_us", 1, "—", none,
+       false},
+      {nm + "CPU per line step beyond the floor (µs)", "nomargins_above_floor_line_cpu_us", 1, "—",
+       none},
       {nm + "system calls per line step", "nomargins_line_syscalls", 2, "≤ 3", at_most(3)},
       {lx + "line step latency, median (ms)", "linux_line_ms", 3, "≤ 1.0 × less", times(1.0)},
       {lx + "line step latency, p99 (ms)", "linux_line_p99_ms", 3, "—", none},
       {lx + "bytes per line step", "linux_line_bytes", 0, "—", none},
       {lx + "CPU per line step (µs)", "linux_line_cpu_us", 1, "≤ 1.0 × less", times(1.0)},
+      {lx + "the floor (a program that only reads each key and writes quox2's bytes): "
+            "latency, median (ms)",
+       "linux_floor_line_ms", 3, "—", none, false},
+      {lx + "line step latency beyond the floor, median (ms)", "linux_above_floor_line_ms", 3, "—",
+       none, false},
+      {lx + "the floor: CPU per line step (µs)", "linux_floor_line_cpu_us", 1, "—", none, false},
+      {lx + "CPU per line step beyond the floor (µs)", "linux_above_floor_line_cpu_us", 1, "—",
+       none},
       {lx + "system calls per line step", "linux_line_syscalls", 2, "≤ 3", at_most(3)},
       {"menu: bytes per highlight move (Down, entry 0 → 1)", "menu_move_bytes", 0, "≤ 110",
        at_most(110)},
@@ -183,8 +208,9 @@ std::string format_table(const Results& results, int readers, int memory_readers
   for (const Row& row : rows(results, readers, memory_readers, big_mb)) {
     if (!results.has("quox2", row.key) && !results.has("less", row.key)) continue;
     Spread q = results.get("quox2", row.key), l = results.get("less", row.key);
-    std::string ratio =
-        q.runs > 0 && l.runs > 0 && l.median > 0 ? number(q.median / l.median, 2) : "—";
+    std::string ratio = row.ratio && q.runs > 0 && l.runs > 0 && l.median > 0
+                            ? number(q.median / l.median, 2)
+                            : "—";
     std::optional<bool> met = row.met(q, l);
     std::string verdict = !met ? "" : *met ? "yes" : "**no**";
     out += "| " + row.label + " | " + cell(results, "quox2", row) + " | " +

@@ -11,10 +11,13 @@ namespace bench {
 
 class Results {
  public:
-  // One run's value of a figure for "quox2" or "less".
+  // One run's value of a figure for "quox2", "less" or "floor" (which the
+  // table does not show by itself).
   void add(const std::string& program, const std::string& key, double value);
   bool has(const std::string& program, const std::string& key) const;
   Spread get(const std::string& program, const std::string& key) const;
+  // The value the last run added.
+  double last(const std::string& program, const std::string& key) const;
 
  private:
   std::map<std::string, std::vector<double>> values_;
