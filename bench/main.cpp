@@ -23,6 +23,7 @@
 #include <tuple>
 #include <vector>
 
+#include "bench/cpus.h"
 #include "bench/data_files.h"
 #include "bench/driver.h"
 #include "bench/proc_stats.h"
@@ -411,7 +412,8 @@ std::vector<const Reader*> in_turn(const Reader& quox2, const Reader& less, int 
 // the floor (a program that only reads each key and writes as many bytes as
 // quox2's step takes) and all three take turns step by step, who goes first
 // changing every step, so that whatever else the machine does falls on all
-// alike. What each program takes beyond the floor is its own.
+// alike, and on one CPU (the benchmark on another), so that none has a
+// quicker or slower CPU to itself. What each takes beyond the floor is its own.
 void run_without_margins(const Setup& setup, const Options& o, int run, Results& r) {
   Quox2Reader quox2(o.quox2, setup.issue_dir, kLongEntry, setup.long_lines);
   LessReader less(setup.less, setup.less_file, setup.long_lines);
@@ -429,12 +431,14 @@ void run_without_margins(const Setup& setup, const Options& o, int run, Results&
     OtherTerminalReader readers[kPrograms] = {{*two[0], kind.term, kind.answers},
                                               {*two[1], kind.term, kind.answers},
                                               {floor, kind.term, kind.answers}};
+    CpuPlaces places;
     Terminal sessions[kPrograms];
     std::vector<Driver> drivers;
     drivers.reserve(kPrograms);
     for (int i = 0; i < kPrograms; ++i) {
       drivers.emplace_back(sessions[i], std::chrono::milliseconds(o.quiet_ms));
       sessions[i].start(readers[i].options());
+      places.pin(sessions[i].pid());
       readers[i].start_up(drivers[i]);
       readers[i].open_article(drivers[i]);
     }
