@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cstdio>
+#include <string>
+
 #include "platform/console/console_model.h"
 #include "tests/fixtures.h"
 #include "tests/scripted_device.h"
@@ -105,6 +109,37 @@ TEST_F(Console, CprintfFormatsStringsAndThreeDigitNumbers) {
   EXPECT_EQ(screen_text(25, 28, 35), "  7450ab");
   EXPECT_EQ(screen_colours(25, 28, 29), "0F0F");
   EXPECT_EQ(console.cursor_x, 36);
+}
+
+// The viewer's forms are made without printf; they must read as printf's,
+// also where the field is too narrow or the text too long for the buffer.
+TEST_F(Console, CprintfOwnFormsReadAsPrintfs) {
+  struct Case {
+    const char* fmt;
+    int value;
+  };
+  const Case cases[] = {{"%3d", 0},       {"%3d", 5},     {"%3d", -5},   {"%3d", 999},
+                        {"%3d", 1000},    {"%1d", 42},    {"%9d", -123}, {"%3d", INT_MIN},
+                        {"%9d", INT_MAX}, {"%4d", -1000}, {"%2d", 10},   {"%5d", 12345}};
+  for (const Case& c : cases) {
+    clrscr();
+    gotoxy(1, 1);
+    char want[32];
+    int length = std::snprintf(want, sizeof want, c.fmt, c.value);
+    EXPECT_EQ(cprintf(c.fmt, c.value), length) << c.fmt << " " << c.value;
+    EXPECT_EQ(screen_text(1, 1, length), want) << c.fmt << " " << c.value;
+    EXPECT_EQ(console.cursor_x, 1 + length) << c.fmt << " " << c.value;
+  }
+  // A text longer than the formatting buffer (4096 bytes) is cut to it,
+  // as vsnprintf cuts it.
+  std::string text(5000, 'a');
+  text[4094] = 'b', text[4095] = 'c';
+  clrscr();
+  gotoxy(1, 1);
+  EXPECT_EQ(cprintf("%s", text.c_str()), 4095);
+  EXPECT_EQ(cprintf("%s", ""), 0);
+  // 4095 bytes end at column 15 of the bottom row, the window scrolled.
+  EXPECT_EQ(screen_text(25, 14, 16), "ab ");
 }
 
 TEST_F(Console, CprintfControlBytes) {

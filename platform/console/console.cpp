@@ -52,8 +52,43 @@ bool valid_rectangle(int left, int top, int right, int bottom) {
          top <= bottom;
 }
 
+// The forms the viewer prints at every step, "%s" and a number in a field
+// ("%3d"), made here: the C library's formatter is so much code that, cold
+// in the cache after a pause between keys, its three calls took about 6 of
+// the 16 µs a line step spent from its key to its frame. The length
+// written, or -1 for any other form (and a null string, which printf names).
+int format_plain(char* buffer, std::size_t size, const char* fmt, va_list args) {
+  if (std::strcmp(fmt, "%s") == 0) {
+    const char* text = va_arg(args, const char*);
+    if (text == nullptr) return -1;
+    std::size_t n = strnlen(text, size - 1);
+    std::memcpy(buffer, text, n);
+    buffer[n] = '\0';
+    return int(n);
+  }
+  if (fmt[0] != '%' || fmt[1] < '1' || fmt[1] > '9' || fmt[2] != 'd' || fmt[3] != '\0') return -1;
+  int width = fmt[1] - '0';
+  long long value = va_arg(args, int);
+  char digits[24];
+  int n = 0;
+  unsigned long long magnitude = value < 0 ? 0ULL - (unsigned long long)value : value;
+  do digits[n++] = char('0' + magnitude % 10);
+  while ((magnitude /= 10) != 0);
+  if (value < 0) digits[n++] = '-';
+  int length = 0;
+  for (int pad = width - n; pad > 0 && length + 1 < int(size); pad--) buffer[length++] = ' ';
+  while (n > 0 && length + 1 < int(size)) buffer[length++] = digits[--n];
+  buffer[length] = '\0';
+  return length;
+}
+
 // Formats into `buffer`; returns the length written (cut to fit).
 int format(char* buffer, std::size_t size, const char* fmt, va_list args) {
+  va_list plain;
+  va_copy(plain, args);
+  int made = format_plain(buffer, size, fmt, plain);
+  va_end(plain);
+  if (made >= 0) return made;
   int n = std::vsnprintf(buffer, size, fmt, args);
   if (n < 0) return 0;
   return n < int(size) ? n : int(size) - 1;
