@@ -16,28 +16,30 @@ cpu_set_t only(int cpu) {
 
 }  // namespace
 
-CpuPlaces::CpuPlaces() {
-  if (sched_getaffinity(0, sizeof saved_, &saved_) != 0 || CPU_COUNT(&saved_) < 2) return;
-  // The last two CPUs allowed: the first ones take more of the machine's
-  // interrupts.
-  int last = -1, before_last = -1;
+CpuPlaces::CpuPlaces(int programs) {
+  if (sched_getaffinity(0, sizeof saved_, &saved_) != 0 || CPU_COUNT(&saved_) < programs + 1)
+    return;
+  // The last CPUs allowed: the first ones take more of the machine's
+  // interrupts. The benchmark takes the last but the programs'.
+  std::vector<int> allowed;
   for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
-    if (CPU_ISSET(cpu, &saved_)) before_last = last, last = cpu;
-  cpu_set_t mine = only(before_last);
+    if (CPU_ISSET(cpu, &saved_)) allowed.push_back(cpu);
+  cpu_set_t mine = only(allowed[allowed.size() - programs - 1]);
   if (sched_setaffinity(0, sizeof mine, &mine) != 0) return;
-  program_cpu_ = last;
+  cpus_.assign(allowed.end() - programs, allowed.end());
 }
 
 CpuPlaces::~CpuPlaces() {
-  if (program_cpu_ >= 0) sched_setaffinity(0, sizeof saved_, &saved_);
+  if (placing()) sched_setaffinity(0, sizeof saved_, &saved_);
 }
 
-void CpuPlaces::pin(pid_t program) const {
-  if (program_cpu_ < 0) return;
-  cpu_set_t set = only(program_cpu_);
+void CpuPlaces::place(pid_t program, int index, int round) const {
+  if (!placing()) return;
+  int cpu = cpus_[std::size_t(index + round) % cpus_.size()];
+  cpu_set_t set = only(cpu);
   if (sched_setaffinity(program, sizeof set, &set) != 0)
     throw std::runtime_error("cannot keep process " + std::to_string(program) + " to CPU " +
-                             std::to_string(program_cpu_));
+                             std::to_string(cpu));
 }
 
 }  // namespace bench

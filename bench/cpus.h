@@ -1,31 +1,37 @@
 // Which CPUs the programs and the benchmark run on. Where a process lands
-// weighs on a step's latency more than what it does there (an idle CPU
-// wakes more slowly than a busy one, and a virtual one more slowly still),
-// so programs compared step by step share one CPU.
+// weighs on a step's latency as much as what it does there (an idle CPU
+// wakes more slowly than a busy one, a virtual one more slowly still), so
+// programs compared step by step are each given a CPU of their own, and the
+// CPUs are passed round among them as the steps go, so that none keeps the
+// quicker one. The benchmark keeps to a CPU of its own meanwhile.
 #pragma once
 
 #include <sched.h>
 #include <sys/types.h>
 
+#include <vector>
+
 namespace bench {
 
-// While it lives, the benchmark keeps to one CPU it may use and the
-// programs given to pin() to another; with fewer than two CPUs to use it
-// does nothing. The benchmark's own CPUs come back at its end.
 class CpuPlaces {
  public:
-  CpuPlaces();
+  // Places for `programs` programs; with fewer CPUs to use than one each
+  // and one for the benchmark it places nothing. The benchmark's own CPUs
+  // come back when it goes.
+  explicit CpuPlaces(int programs);
   ~CpuPlaces();
   CpuPlaces(const CpuPlaces&) = delete;
   CpuPlaces& operator=(const CpuPlaces&) = delete;
 
-  void pin(pid_t program) const;
-  // The programs' CPU, or -1 when nothing is pinned.
-  int program_cpu() const { return program_cpu_; }
+  // Program `index` (of those given to the constructor) to its CPU for
+  // `round`: round r gives program i the CPU that program i + r had in
+  // round 0.
+  void place(pid_t program, int index, int round) const;
+  bool placing() const { return !cpus_.empty(); }
 
  private:
   cpu_set_t saved_{};
-  int program_cpu_ = -1;
+  std::vector<int> cpus_;  // the programs' CPUs, in round 0's order
 };
 
 }  // namespace bench

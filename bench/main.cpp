@@ -166,9 +166,11 @@ const double kBannerPauseMs = 700;  // the banner stays this long before the men
 const double kRevealMs = 25 * 35;   // the display-mode switch: 25 frames of 35 ms
 const int kExtraSteps = 50;         // line steps through tmux and under strace
 const int kMenuMoves = 20;
-const int kReveals = 4;       // two each way: ANSI to ASCII and back
-const int kHeldSteps = 20;    // line steps while the button is held on the arrow
-const int kFloorBytes = 188;  // what quox2's line step without margins writes
+const int kReveals = 4;     // two each way: ANSI to ASCII and back
+const int kHeldSteps = 20;  // line steps while the button is held on the arrow
+const int kFloorBytes = 188;
+const int kStepsOnOneCpu = 20;  // without margins, between passings of the CPUs  // what quox2's
+                                // line step without margins writes
 
 std::vector<std::string> viewer_lines(const std::string& issue_dir, int article) {
   std::vector<std::string> lines = read_lines(article_source(issue_dir, article));
@@ -412,8 +414,9 @@ std::vector<const Reader*> in_turn(const Reader& quox2, const Reader& less, int 
 // the floor (a program that only reads each key and writes as many bytes as
 // quox2's step takes) and all three take turns step by step, who goes first
 // changing every step, so that whatever else the machine does falls on all
-// alike, and on one CPU (the benchmark on another), so that none has a
-// quicker or slower CPU to itself. What each takes beyond the floor is its own.
+// alike. Each has a CPU of its own, and the CPUs go round among them every
+// few steps (the benchmark on another), so that none keeps a quicker or
+// slower one. What each takes beyond the floor is its own.
 void run_without_margins(const Setup& setup, const Options& o, int run, Results& r) {
   Quox2Reader quox2(o.quox2, setup.issue_dir, kLongEntry, setup.long_lines);
   LessReader less(setup.less, setup.less_file, setup.long_lines);
@@ -431,21 +434,25 @@ void run_without_margins(const Setup& setup, const Options& o, int run, Results&
     OtherTerminalReader readers[kPrograms] = {{*two[0], kind.term, kind.answers},
                                               {*two[1], kind.term, kind.answers},
                                               {floor, kind.term, kind.answers}};
-    CpuPlaces places;
+    CpuPlaces places(kPrograms);
     Terminal sessions[kPrograms];
     std::vector<Driver> drivers;
     drivers.reserve(kPrograms);
     for (int i = 0; i < kPrograms; ++i) {
       drivers.emplace_back(sessions[i], std::chrono::milliseconds(o.quiet_ms));
       sessions[i].start(readers[i].options());
-      places.pin(sessions[i].pid());
+      places.place(sessions[i].pid(), i, 0);
       readers[i].start_up(drivers[i]);
       readers[i].open_article(drivers[i]);
     }
     ProcSample before[kPrograms];
     for (int i = 0; i < kPrograms; ++i) before[i] = sample_process(sessions[i].pid());
     std::vector<Response> steps[kPrograms];
-    for (int k = 1; k <= o.line_steps; ++k)
+    for (int k = 1; k <= o.line_steps; ++k) {
+      // (A program's first step on a CPU new to it is slower: few are.)
+      if (k > 1 && (k - 1) % kStepsOnOneCpu == 0)
+        for (int i = 0; i < kPrograms; ++i)
+          places.place(sessions[i].pid(), i, (k - 1) / kStepsOnOneCpu);
       for (int turn = 0; turn < kPrograms; ++turn) {
         int i = (turn + k) % kPrograms;
         steps[i].push_back(drivers[i].respond(
@@ -453,6 +460,7 @@ void run_without_margins(const Setup& setup, const Options& o, int run, Results&
             [&] { return readers[i].shows_after_line_steps(sessions[i], k); },
             readers[i].name() + ": line step " + std::to_string(k)));
       }
+    }
     // (Each program's CPU counted over all the steps, its own and the
     // others': it sleeps through theirs.)
     for (int i = 0; i < kPrograms; ++i)
