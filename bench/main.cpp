@@ -166,11 +166,10 @@ const double kBannerPauseMs = 700;  // the banner stays this long before the men
 const double kRevealMs = 25 * 35;   // the display-mode switch: 25 frames of 35 ms
 const int kExtraSteps = 50;         // line steps through tmux and under strace
 const int kMenuMoves = 20;
-const int kReveals = 4;     // two each way: ANSI to ASCII and back
-const int kHeldSteps = 20;  // line steps while the button is held on the arrow
-const int kFloorBytes = 188;
-const int kStepsOnOneCpu = 20;  // without margins, between passings of the CPUs  // what quox2's
-                                // line step without margins writes
+const int kReveals = 4;       // two each way: ANSI to ASCII and back
+const int kHeldSteps = 20;    // line steps while the button is held on the arrow
+const int kFloorBytes = 188;  // what quox2's line step without margins writes
+const int kCpuRounds = 9;     // without margins: three times round the three CPUs
 
 std::vector<std::string> viewer_lines(const std::string& issue_dir, int article) {
   std::vector<std::string> lines = read_lines(article_source(issue_dir, article));
@@ -414,8 +413,8 @@ std::vector<const Reader*> in_turn(const Reader& quox2, const Reader& less, int 
 // the floor (a program that only reads each key and writes as many bytes as
 // quox2's step takes) and all three take turns step by step, who goes first
 // changing every step, so that whatever else the machine does falls on all
-// alike. Each has a CPU of its own, and the CPUs go round among them every
-// few steps (the benchmark on another), so that none keeps a quicker or
+// alike. Each has a CPU of its own, and the CPUs go round among them as the
+// steps go (the benchmark on another), so that none keeps a quicker or
 // slower one. What each takes beyond the floor is its own.
 void run_without_margins(const Setup& setup, const Options& o, int run, Results& r) {
   Quox2Reader quox2(o.quox2, setup.issue_dir, kLongEntry, setup.long_lines);
@@ -449,10 +448,11 @@ void run_without_margins(const Setup& setup, const Options& o, int run, Results&
     for (int i = 0; i < kPrograms; ++i) before[i] = sample_process(sessions[i].pid());
     std::vector<Response> steps[kPrograms];
     for (int k = 1; k <= o.line_steps; ++k) {
-      // (A program's first step on a CPU new to it is slower: few are.)
-      if (k > 1 && (k - 1) % kStepsOnOneCpu == 0)
-        for (int i = 0; i < kPrograms; ++i)
-          places.place(sessions[i].pid(), i, (k - 1) / kStepsOnOneCpu);
+      // Each program on each CPU for as many rounds. (A program's first step
+      // on a CPU new to it is slower: few are.)
+      int round = (k - 1) * kCpuRounds / o.line_steps;
+      if (k > 1 && round != (k - 2) * kCpuRounds / o.line_steps)
+        for (int i = 0; i < kPrograms; ++i) places.place(sessions[i].pid(), i, round);
       for (int turn = 0; turn < kPrograms; ++turn) {
         int i = (turn + k) % kPrograms;
         steps[i].push_back(drivers[i].respond(
