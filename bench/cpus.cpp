@@ -19,8 +19,8 @@ cpu_set_t only(int cpu) {
 CpuPlaces::CpuPlaces(int programs) {
   if (sched_getaffinity(0, sizeof saved_, &saved_) != 0 || CPU_COUNT(&saved_) < programs + 1)
     return;
-  // The last CPUs allowed: the first ones take more of the machine's
-  // interrupts. The benchmark takes the last but the programs'.
+  // The last CPUs allowed, for the first ones take more of the machine's
+  // interrupts: the programs', and the one before them for the benchmark.
   std::vector<int> allowed;
   for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
     if (CPU_ISSET(cpu, &saved_)) allowed.push_back(cpu);

@@ -182,7 +182,6 @@ class FloorReader : public Reader {
   void back_to_top(Driver&) const override {}
   bool shows_after_line_steps(const Terminal& s, int steps) const override;
   bool shows_after_page_steps(const Terminal&, int) const override { return false; }
-  int bytes() const { return bytes_; }
 
  private:
   std::string binary_;
