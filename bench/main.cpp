@@ -408,6 +408,19 @@ std::vector<const Reader*> in_turn(const Reader& quox2, const Reader& less, int 
   return {&quox2, &less};
 }
 
+// The floor's latency and CPU of this run under `prefix`, in both columns,
+// and each program's beyond them.
+void record_beyond_floor(const std::string& prefix, Results& r) {
+  for (const char* figure : {"_line_ms", "_line_cpu_us"}) {
+    double floor_value = r.last("floor", prefix + figure);
+    for (const char* program : {"quox2", "less"}) {
+      r.add(program, prefix + "_floor" + figure, floor_value);
+      r.add(program, prefix + "_above_floor" + figure,
+            r.last(program, prefix + figure) - floor_value);
+    }
+  }
+}
+
 // Each program in terminals without left and right margins: xterm-256color
 // that answers no question, and the Linux console. The two run at once with
 // the floor (a program that only reads each key and writes as many bytes as
@@ -466,15 +479,7 @@ void run_without_margins(const Setup& setup, const Options& o, int run, Results&
     for (int i = 0; i < kPrograms; ++i)
       record_step_figures(readers[i], steps[i], before[i], sample_process(sessions[i].pid()),
                           kind.prefix, r);
-    // The floor's figures stand in both columns, and each program's beyond them.
-    std::string p = kind.prefix;
-    for (const char* figure : {"_line_ms", "_line_cpu_us"}) {
-      double floor_value = r.last("floor", p + figure);
-      for (const char* program : {"quox2", "less"}) {
-        r.add(program, p + "_floor" + figure, floor_value);
-        r.add(program, p + "_above_floor" + figure, r.last(program, p + figure) - floor_value);
-      }
-    }
+    record_beyond_floor(kind.prefix, r);
     for (int i = 0; i < 2; ++i)
       record_system_calls(setup, readers[i], drivers[i], sessions[i].pid(),
                           std::string(kind.prefix) + "_line_syscalls", r);

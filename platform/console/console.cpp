@@ -68,10 +68,10 @@ int format_plain(char* buffer, std::size_t size, const char* fmt, va_list args) 
   }
   if (fmt[0] != '%' || fmt[1] < '1' || fmt[1] > '9' || fmt[2] != 'd' || fmt[3] != '\0') return -1;
   int width = fmt[1] - '0';
-  long long value = va_arg(args, int);
-  char digits[24];
+  long long value = va_arg(args, int);  // wide enough for INT_MIN's magnitude
+  long long magnitude = value < 0 ? -value : value;
+  char digits[16];
   int n = 0;
-  unsigned long long magnitude = value < 0 ? 0ULL - (unsigned long long)value : value;
   do digits[n++] = char('0' + magnitude % 10);
   while ((magnitude /= 10) != 0);
   if (value < 0) digits[n++] = '-';
