@@ -426,11 +426,15 @@ TEST_F(InputDecoderTest, ModeReportsAreNoKeys) {
       {"\x1b[?69;1$y", {"mode 69 is 1"}},
       {"\x1b[?69;0$y", {"mode 69 is 0"}},
       {"\x1b[?2004;4$y", {"mode 2004 is 4"}},
-      {"\x1b[?69$y", {}},                      // no setting
-      {"\x1b[?69;2;3$y", {}},                  // one number too many
-      {"\x1b[69;2$y", {}},                     // not a private mode
-      {"\x1b[?69;2y", {}},                     // no $
-      {"\x1b\x1b[?69;2$y", {"mode 69 is 2"}},  // after an Esc: no Alt for it
+      {"\x1b[?69$y", {}},      // no setting
+      {"\x1b[?69;2;3$y", {}},  // one number too many
+      {"\x1b[69;2$y", {}},     // not a private mode
+      {"\x1b[?69;2y", {}},     // no $
+      // An Esc before an answer is the Esc key: answers are never typed.
+      {"\x1b\x1b[?69;2$y", {"011B", "mode 69 is 2"}},
+      {"\x1b\x1b[?69;2$y\x1b[?64;1;2c", {"011B", "mode 69 is 2", "attributes"}},
+      {"\x1b[?69;2$y\x1b\x1b[?64;1;2c", {"mode 69 is 2", "011B", "attributes"}},
+      {"\x1b\x1b\x1b[?1;2c", {"0100", "attributes"}},
       // The device attributes that close the questions: xterm's, the Linux
       // console's, a VT220's.
       {"\x1b[?1;2c", {"attributes"}},

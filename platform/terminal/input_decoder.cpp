@@ -506,10 +506,17 @@ Decoded decode_text(const DecoderSettings& settings, const unsigned char* bytes,
 Decoded decode_one(const DecoderSettings& settings, const unsigned char* bytes, std::size_t len,
                    bool flush, bool after_esc);
 
+bool is_answer(const InputEvent& ev) {
+  return ev.kind == INPUT_MODE_REPORT || ev.kind == INPUT_DEVICE_ATTRIBUTES;
+}
+
 // Terminals send Alt as an Esc just before the key, or before the key's
 // sequence: the Esc's byte joins the event and the key takes its Alt code.
+// The terminal's answers are never typed, so an Esc just before one is the
+// Esc key, pressed as they came.
 Decoded with_alt(Decoded d) {
   if (d.used == 0) return d;
+  if (is_answer(d.event)) return key(*row_for_form("\x1b"sv), 0, 1);
   d.used++;
   if (d.event.kind == INPUT_KEY && d.row != nullptr) {
     d.mods |= MOD_ALT;
