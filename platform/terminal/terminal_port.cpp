@@ -135,13 +135,18 @@ bool read_terminal() {
 }
 
 // Reads until the answers asked for on taking the screen are in, for a
-// second at the most (a terminal may answer nothing at all).
+// second at the most (a terminal may answer nothing at all). A signal that
+// cuts the wait short (a resize, Ctrl-Z) is acted on later: the wait goes
+// on to the same deadline, or the answers would come after it, to the shell.
 void await_answers() {
   const int64_t kWaitMs = 1000;
   while (answers_awaited) {
     int64_t left = margins_asked_at + kWaitMs - now_ms();
+    if (left <= 0) break;
     struct pollfd fd = {STDIN_FILENO, POLLIN, 0};
-    if (left <= 0 || poll(&fd, 1, int(left)) <= 0) break;
+    int ready = poll(&fd, 1, int(left));
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0) break;
     read_terminal();
   }
   answers_awaited = false;
