@@ -1,8 +1,8 @@
-// Signals. The fatal ones (interrupt, terminate, quit, hang-up and the
-// crashes) put the terminal back from inside the handler, with only
-// async-signal-safe calls, then end the process by the same signal. Stop,
-// continue and resize only set a flag and wake the device, which acts on
-// them between two screen updates.
+// Signals. The fatal ones (every signal a handler can catch whose default
+// action ends the process) put the terminal back from inside the handler,
+// with only async-signal-safe calls, then end the process by the same
+// signal. Stop, continue and resize only set a flag and wake the device,
+// which acts on them between two screen updates.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -31,8 +31,28 @@ volatile sig_atomic_t modes_saved = 0;
 volatile sig_atomic_t output_modes_saved = 0;
 int saved_flags[2] = {-1, -1};
 
-const int fatal_signals[] = {SIGINT,  SIGTERM, SIGQUIT, SIGHUP, SIGSEGV,
-                             SIGABRT, SIGBUS,  SIGFPE,  SIGILL};
+// Every catchable signal whose default action ends the process, as
+// signal(7) has them, but the real-time ones, which are counted at run time.
+// SIGPIPE too: while the screen is up the output is a terminal, which raises
+// it never, so it comes from `kill` and ends us like the others; before and
+// after, ended by a closed pipe (`quox2 /? | head -1`), the reader stops
+// quietly, as the default would.
+const int ending_signals[] = {
+    SIGHUP,    SIGINT,  SIGQUIT, SIGTERM,   SIGPIPE, SIGALRM,
+    SIGUSR1,   SIGUSR2, SIGPROF, SIGVTALRM, SIGXCPU, SIGXFSZ,
+#ifdef SIGIO
+    SIGIO,
+#endif
+#ifdef SIGPWR
+    SIGPWR,
+#endif
+#ifdef SIGSTKFLT
+    SIGSTKFLT,
+#endif
+};
+// The faults: the kernel delivers them whatever the disposition, so they
+// are caught even where whoever started us ignored them.
+const int crash_signals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS};
 
 // A terminal that reads nothing (hung, or stopped with Ctrl-S) must not
 // keep a dying program: the restore gives up after this long.
@@ -139,6 +159,14 @@ void handle(int sig, void (*handler)(int)) {
   sigaction(sig, &action, nullptr);
 }
 
+// A hang-up or interrupt ignored by whoever started us (nohup, a shell's
+// trap '') stays ignored.
+void handle_unless_ignored(int sig) {
+  struct sigaction old;
+  if (sigaction(sig, nullptr, &old) != 0 || old.sa_handler == SIG_IGN) return;
+  handle(sig, on_fatal);
+}
+
 bool take(volatile sig_atomic_t& flag) {
   if (!flag) return false;
   flag = 0;
@@ -157,13 +185,9 @@ void signals_install() {
       fcntl(fd, F_SETFD, FD_CLOEXEC);
     }
   }
-  for (int sig : fatal_signals) {
-    struct sigaction old;
-    sigaction(sig, nullptr, &old);
-    // A hang-up or interrupt ignored by whoever started us stays ignored.
-    if (old.sa_handler == SIG_IGN && sig != SIGSEGV && sig != SIGABRT) continue;
-    handle(sig, on_fatal);
-  }
+  for (int sig : ending_signals) handle_unless_ignored(sig);
+  for (int sig = SIGRTMIN; sig <= SIGRTMAX; sig++) handle_unless_ignored(sig);
+  for (int sig : crash_signals) handle(sig, on_fatal);
   handle(SIGTSTP, on_stop);
   handle(SIGCONT, on_continue);
   handle(SIGWINCH, on_resize);

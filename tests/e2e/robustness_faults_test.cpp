@@ -79,9 +79,11 @@ std::string signal_name(int sig) {
 }
 
 // ---------------------------------------------------------------------------
-// SIGINT, SIGTERM, SIGQUIT, SIGHUP in the menu, in the viewer, in the exit
-// prompt and during the reveal: restored, ends by the signal within 100 ms.
-// SIGSEGV or SIGABRT (and the other crashes) delivered: restored, ends by it.
+// SIGINT, SIGTERM, SIGQUIT, SIGHUP, SIGUSR1, SIGALRM in the menu, in the
+// viewer, in the exit prompt and during the reveal: restored, ends by the
+// signal within 100 ms. SIGSEGV or SIGABRT (and the other crashes)
+// delivered: restored, ends by it. Every other ending signal, with what the
+// shell finds afterwards: terminal_given_back_test.cpp.
 
 struct SignalCase {
   std::string name;
@@ -93,7 +95,7 @@ struct SignalCase {
 std::vector<SignalCase> signal_cases() {
   std::vector<SignalCase> cases;
   const Place places[] = {Place::kMenu, Place::kViewer, Place::kExitPrompt, Place::kReveal};
-  for (int sig : {SIGINT, SIGTERM, SIGQUIT, SIGHUP, SIGSEGV, SIGABRT})
+  for (int sig : {SIGINT, SIGTERM, SIGQUIT, SIGHUP, SIGSEGV, SIGABRT, SIGUSR1, SIGALRM})
     for (Place place : places)
       cases.push_back({signal_name(sig) + "_in_" + place_name(place), sig, place});
   for (int sig : {SIGBUS, SIGFPE, SIGILL})
@@ -157,16 +159,6 @@ INSTANTIATE_TEST_SUITE_P(Faults, SignalKeyTyped,
 
 // The same inside a real multiplexer: after the signal, tmux reports the
 // pane back on its normal screen, without mouse reporting, cursor on.
-
-// The one child of a process, from /proc.
-pid_t only_child(pid_t parent) {
-  std::string path =
-      "/proc/" + std::to_string(parent) + "/task/" + std::to_string(parent) + "/children";
-  std::ifstream in(path);
-  long child = -1;
-  in >> child;
-  return pid_t(child);
-}
 
 class SignalInTmux : public testing::TestWithParam<SignalCase> {};
 

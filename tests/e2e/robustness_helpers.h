@@ -1,5 +1,6 @@
 // What the robustness tests share: where the bundled issue is, how a wait status and a measurement
-// are told, and reading a tmux format. Each test file includes it into its own unnamed namespace.
+// are told, the child a shell runs, and reading a tmux format. Each test file includes it into its
+// own unnamed namespace.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -48,6 +49,16 @@ inline std::string dense_issue() {
     }
   }
   return text + "\xED end\n";
+}
+
+// The one child of a process (quox2 under the shell that runs it), from /proc; -1 when none.
+inline pid_t only_child(pid_t parent) {
+  std::string path =
+      "/proc/" + std::to_string(parent) + "/task/" + std::to_string(parent) + "/children";
+  std::ifstream in(path);
+  long child = -1;
+  in >> child;
+  return pid_t(child);
 }
 
 inline std::string tmux_query(const std::string& socket, const std::string& format) {
