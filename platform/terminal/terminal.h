@@ -99,6 +99,11 @@ void signals_set_restore(const std::string& bytes);
 // Saved terminal modes for the handlers to put back (from tcgetattr).
 void signals_save_modes();
 void signals_restore_modes();
+// The terminal's answers to the questions just asked are due within `ms`:
+// until signals_answers_in, a fatal signal reads them away first, up to
+// that deadline, so that the shell does not read them as typed.
+void signals_await_answers(int ms);
+void signals_answers_in();
 // After a stop by the default action, our handler takes Ctrl-Z again.
 void signals_rearm_stop();
 // Flags set by the handlers, read and cleared by the device.

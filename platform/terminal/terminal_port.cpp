@@ -34,6 +34,13 @@ int64_t drained_at_us = -1;  // when the terminal's input was last read to its e
 // shell would read them as typed.
 int64_t margins_asked_at = -1;
 bool answers_awaited = false;
+const int64_t kAnswersWaitMs = 1000;  // a terminal may answer nothing at all
+
+// The answers are all in, or no longer waited for.
+void answers_done() {
+  answers_awaited = false;
+  signals_answers_in();
+}
 
 int64_t now_ms() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started).count();
@@ -87,7 +94,7 @@ void take_event(const InputEvent& ev) {
         now_ms() - margins_asked_at <= kAnswerWithinMs)
       screen_grant_margins();
   } else if (ev.kind == INPUT_DEVICE_ATTRIBUTES) {
-    answers_awaited = false;
+    answers_done();
   } else if (ev.kind == INPUT_MOUSE && terminal_info().mouse) {
     if (ev.action == MOUSE_WHEEL_UP || ev.action == MOUSE_WHEEL_DOWN) {
       device_input_wheel(ev.action == MOUSE_WHEEL_UP);
@@ -135,13 +142,12 @@ bool read_terminal() {
 }
 
 // Reads until the answers asked for on taking the screen are in, for a
-// second at the most (a terminal may answer nothing at all). A signal that
+// second at the most. A signal that
 // cuts the wait short (a resize, Ctrl-Z) is acted on later: the wait goes
 // on to the same deadline, or the answers would come after it, to the shell.
 void await_answers() {
-  const int64_t kWaitMs = 1000;
   while (answers_awaited) {
-    int64_t left = margins_asked_at + kWaitMs - now_ms();
+    int64_t left = margins_asked_at + kAnswersWaitMs - now_ms();
     if (left <= 0) break;
     struct pollfd fd = {STDIN_FILENO, POLLIN, 0};
     int ready = poll(&fd, 1, int(left));
@@ -149,7 +155,7 @@ void await_answers() {
     if (ready <= 0) break;
     read_terminal();
   }
-  answers_awaited = false;
+  answers_done();
 }
 
 // `woken`: the handlers' wake-up pipe was seen readable. It is emptied
@@ -281,6 +287,7 @@ bool port_begin_screen() {
   if (screen_asked_for_margins()) {
     margins_asked_at = now_ms();
     answers_awaited = true;
+    signals_await_answers(kAnswersWaitMs);
   }
   plain_screen_taken();
   return true;

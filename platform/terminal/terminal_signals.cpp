@@ -8,6 +8,7 @@
 #include <signal.h>
 #include <sys/stat.h>
 #include <termios.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -54,6 +55,11 @@ const int ending_signals[] = {
 // are caught even where whoever started us ignored them.
 const int crash_signals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS};
 
+// The answers to the questions asked on taking the screen, while they are
+// still to come, and until when they are read away.
+volatile sig_atomic_t answers_awaited = 0;
+struct timespec answers_deadline;
+
 // A terminal that reads nothing (hung, or stopped with Ctrl-S) must not
 // keep a dying program: the restore gives up after this long.
 const unsigned kRestoreSeconds = 3;
@@ -97,6 +103,46 @@ void on_restore_timeout(int) {
   _exit(128 + dying_by);  // the signal was blocked by whoever started us
 }
 
+long ms_until(const struct timespec& deadline) {
+  struct timespec now;
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return (deadline.tv_sec - now.tv_sec) * 1000 + (deadline.tv_nsec - now.tv_nsec) / 1000000;
+}
+
+// Reads the terminal, in its raw mode still, until the answer to the device
+// attributes request (Esc [ ? digits and semicolons c), which comes last,
+// is in or the deadline passes. What else comes meanwhile (the other
+// answers, keys) goes with it. Async-signal-safe.
+void read_away_answers() {
+  enum { kText, kEsc, kCsi, kParams } state = kText;
+  char buffer[256];
+  while (answers_awaited) {
+    long left = ms_until(answers_deadline);
+    if (left <= 0) return;
+    struct pollfd fd = {STDIN_FILENO, POLLIN, 0};
+    int ready = poll(&fd, 1, int(left));
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0) return;
+    ssize_t n = read(STDIN_FILENO, buffer, sizeof buffer);
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+    if (n <= 0) return;  // the terminal is gone
+    for (ssize_t i = 0; i < n; i++) {
+      char c = buffer[i];
+      if (c == '\x1b') {
+        state = kEsc;
+      } else if (state == kEsc) {
+        state = c == '[' ? kCsi : kText;
+      } else if (state == kCsi) {
+        state = c == '?' ? kParams : kText;
+      } else if (state == kParams && c == 'c') {
+        answers_awaited = 0;
+      } else if (state == kParams && !((c >= '0' && c <= '9') || c == ';')) {
+        state = kText;
+      }
+    }
+  }
+}
+
 // Writes the restore bytes and puts the modes back, giving up when the
 // terminal takes nothing for kRestoreSeconds: then the process ends by
 // `sig` all the same.
@@ -118,6 +164,7 @@ void restore_now(int sig) {
     write_every_byte(STDOUT_FILENO, "\x18", 1);
     write_every_byte(STDOUT_FILENO, restore_bytes, restore_length);
   }
+  read_away_answers();
   signals_restore_modes();
   alarm(0);
 }
@@ -218,6 +265,21 @@ void signals_restore_modes() {
   if (output_modes_saved) tcsetattr(STDOUT_FILENO, TCSADRAIN, &saved_output_modes);
   if (saved_flags[0] >= 0) fcntl(STDIN_FILENO, F_SETFL, saved_flags[0]);
   if (saved_flags[1] >= 0) fcntl(STDOUT_FILENO, F_SETFL, saved_flags[1]);
+}
+
+void signals_await_answers(int ms) {
+  clock_gettime(CLOCK_MONOTONIC, &answers_deadline);
+  answers_deadline.tv_sec += ms / 1000;
+  answers_deadline.tv_nsec += long(ms % 1000) * 1000000;
+  if (answers_deadline.tv_nsec >= 1000000000) {
+    answers_deadline.tv_sec++;
+    answers_deadline.tv_nsec -= 1000000000;
+  }
+  answers_awaited = 1;
+}
+
+void signals_answers_in() {
+  answers_awaited = 0;
 }
 
 void signals_rearm_stop() {

@@ -124,6 +124,39 @@ TEST_P(EndingSignal, GivesTheShellItsTerminalBack) {
 
 INSTANTIATE_TEST_SUITE_P(Signals, EndingSignal, testing::ValuesIn(ending_cases()), CaseName());
 
+// The same signals before the terminal has answered the questions asked on
+// taking the screen: the dying reader reads the answers away first, so the
+// shell reads none of them.
+class EndingSignalBeforeTheAnswers : public testing::TestWithParam<EndingCase> {};
+
+TEST_P(EndingSignalBeforeTheAnswers, ReadsThemAwayFirst) {
+  const EndingCase& c = GetParam();
+  StartOptions o = quox2_then_shell();
+  o.answers = false;  // the test answers, after the signal
+  VtermSession s;
+  auto before_start = Clock::now();
+  s.start(o);
+  ASSERT_TRUE(s.wait_until([&] { return in_menu(s); }, 10000)) << s.screen_text();
+  pid_t quox2_pid = only_child(s.pid());
+  ASSERT_GT(quox2_pid, 0) << "no quox2 under the shell";
+  ASSERT_EQ(::kill(quox2_pid, c.sig), 0);
+  // The questions were asked after the banner's pause: answered before
+  // this, the answers are surely within the reader's wait.
+  if (ms_between(before_start, Clock::now()) >= kBannerMs + kAnswerWaitMs - kRoundingMs)
+    GTEST_SKIP() << "the answers could not be sent within the reader's wait";
+  s.send(kAnswers);
+  Afterwards a = afterwards(s);
+  EXPECT_EQ(a.status, std::to_string(128 + c.sig)) << "not ended by " << strsignal(c.sig);
+  EXPECT_EQ(a.not_restored, "");
+  EXPECT_EQ(a.left, "") << "the answers reached the shell";
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, EndingSignalBeforeTheAnswers,
+                         testing::Values(EndingCase{"sigint", SIGINT},
+                                         EndingCase{"sigusr1", SIGUSR1},
+                                         EndingCase{"sigsegv", SIGSEGV}),
+                         CaseName());
+
 // ---------------------------------------------------------------------------
 // Alt-X, typed during the banner, ends the run as soon as the screen is up,
 // with the answers to its questions still to come. Resizes come meanwhile,
