@@ -4,6 +4,8 @@
 // port's start.
 #pragma once
 
+#include <signal.h>
+
 #include <cstdio>
 #include <string>
 
@@ -104,6 +106,12 @@ void signals_restore_modes();
 // that deadline, so that the shell does not read them as typed.
 void signals_await_answers(int ms);
 void signals_answers_in();
+// Every byte read from the terminal, for the above. While the answers are
+// awaited the signals are held from before the read (signals_hold, true
+// when they are) until its bytes are followed: a signal that came while
+// reading would otherwise wait for answers already read.
+bool signals_hold(sigset_t* old);
+void signals_input_read(const char* bytes, std::size_t length, const sigset_t* held);
 // After a stop by the default action, our handler takes Ctrl-Z again.
 void signals_rearm_stop();
 // Flags set by the handlers, read and cleared by the device.

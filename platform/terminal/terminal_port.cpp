@@ -130,7 +130,12 @@ void decode_pending(bool flush) {
 // a read that fills the buffer may have left more.
 bool read_terminal() {
   char buffer[4096];
+  sigset_t old;
+  bool held = signals_hold(&old);
   ssize_t n = read(STDIN_FILENO, buffer, sizeof buffer);
+  int read_errno = errno;
+  signals_input_read(buffer, n > 0 ? std::size_t(n) : 0, held ? &old : nullptr);
+  errno = read_errno;
   if (n > 0) {
     pending.append(buffer, std::size_t(n));
     decode_pending(false);

@@ -56,9 +56,35 @@ const int ending_signals[] = {
 const int crash_signals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS};
 
 // The answers to the questions asked on taking the screen, while they are
-// still to come, and until when they are read away.
+// still to come, and until when they are read away. The input read is
+// followed as far as the last answer's end, by the device as it reads and by
+// a dying handler after it, so that bytes the device read but had not yet
+// decoded are not waited for again.
 volatile sig_atomic_t answers_awaited = 0;
 struct timespec answers_deadline;
+enum AnswerScan { kText, kEsc, kCsi, kParams };
+volatile sig_atomic_t answer_scan = kText;
+
+// The answer to the device attributes request, which comes last, is
+// Esc [ ? digits and semicolons c. Async-signal-safe.
+void follow_answers(const char* bytes, std::size_t length) {
+  int state = answer_scan;
+  for (std::size_t i = 0; i < length && answers_awaited; i++) {
+    char c = bytes[i];
+    if (c == '\x1b') {
+      state = kEsc;
+    } else if (state == kEsc) {
+      state = c == '[' ? kCsi : kText;
+    } else if (state == kCsi) {
+      state = c == '?' ? kParams : kText;
+    } else if (state == kParams && c == 'c') {
+      answers_awaited = 0;
+    } else if (state == kParams && !((c >= '0' && c <= '9') || c == ';')) {
+      state = kText;
+    }
+  }
+  answer_scan = state;
+}
 
 // A terminal that reads nothing (hung, or stopped with Ctrl-S) must not
 // keep a dying program: the restore gives up after this long.
@@ -109,12 +135,10 @@ long ms_until(const struct timespec& deadline) {
   return (deadline.tv_sec - now.tv_sec) * 1000 + (deadline.tv_nsec - now.tv_nsec) / 1000000;
 }
 
-// Reads the terminal, in its raw mode still, until the answer to the device
-// attributes request (Esc [ ? digits and semicolons c), which comes last,
-// is in or the deadline passes. What else comes meanwhile (the other
-// answers, keys) goes with it. Async-signal-safe.
+// Reads the terminal, in its raw mode still, until the last answer is in
+// or the deadline passes. What else comes meanwhile (the other answers,
+// keys) goes with it. Async-signal-safe.
 void read_away_answers() {
-  enum { kText, kEsc, kCsi, kParams } state = kText;
   char buffer[256];
   while (answers_awaited) {
     long left = ms_until(answers_deadline);
@@ -126,20 +150,7 @@ void read_away_answers() {
     ssize_t n = read(STDIN_FILENO, buffer, sizeof buffer);
     if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
     if (n <= 0) return;  // the terminal is gone
-    for (ssize_t i = 0; i < n; i++) {
-      char c = buffer[i];
-      if (c == '\x1b') {
-        state = kEsc;
-      } else if (state == kEsc) {
-        state = c == '[' ? kCsi : kText;
-      } else if (state == kCsi) {
-        state = c == '?' ? kParams : kText;
-      } else if (state == kParams && c == 'c') {
-        answers_awaited = 0;
-      } else if (state == kParams && !((c >= '0' && c <= '9') || c == ';')) {
-        state = kText;
-      }
-    }
+    follow_answers(buffer, std::size_t(n));
   }
 }
 
@@ -275,7 +286,20 @@ void signals_await_answers(int ms) {
     answers_deadline.tv_sec++;
     answers_deadline.tv_nsec -= 1000000000;
   }
+  answer_scan = kText;
   answers_awaited = 1;
+}
+
+bool signals_hold(sigset_t* old) {
+  if (!answers_awaited) return false;
+  sigset_t all;
+  sigfillset(&all);
+  return sigprocmask(SIG_BLOCK, &all, old) == 0;
+}
+
+void signals_input_read(const char* bytes, std::size_t length, const sigset_t* held) {
+  if (answers_awaited) follow_answers(bytes, length);
+  if (held) sigprocmask(SIG_SETMASK, held, nullptr);
 }
 
 void signals_answers_in() {
