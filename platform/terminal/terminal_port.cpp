@@ -1,6 +1,8 @@
 // The terminal port: the device policy's view of a real terminal. It alone
-// reads the terminal (read_terminal) and sleeps (in poll(), on the terminal
-// and on the signal handlers' wake-up pipe); the screen is the session's.
+// reads the terminal (read_terminal; but for a dying signal handler, which
+// reads the answers still awaited away) and sleeps (in poll(), on the
+// terminal and on the signal handlers' wake-up pipe); the screen is the
+// session's.
 #include <poll.h>
 #include <signal.h>
 #include <unistd.h>
