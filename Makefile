@@ -17,7 +17,7 @@ override PREFIX := $(shell realpath -m -- '$(PREFIX)')
 # a full path; empty when make's default stands.
 ASKED_CXX := $(if $(filter environment command line,$(origin CXX)),$(shell command -v '$(CXX)'))
 
-.PHONY: all build run test test-asan issue clean install uninstall bench fuzz fuzz-long fuzzers fuzz-clean \
+.PHONY: all build run test test-asan issue clean install install-strip uninstall dist deb bench fuzz fuzz-long fuzzers fuzz-clean \
   format web test-web bench-web web-test-prerequisites FORCE
 
 all: build
@@ -105,36 +105,48 @@ issue: $(BUILD)/configured.stamp
 
 # Every build folder, and the page's test packages (npm ci brings them back).
 clean: fuzz-clean
-	rm -rf "$(BUILD)" build-asan $(WEB_BUILD) tests/web/node_modules
+	rm -rf "$(BUILD)" build-asan $(WEB_BUILD) tests/web/node_modules build-dist build-deb quox2-*.tar.gz
 
 # clang-format (.clang-format at the root) over the C++ sources git tracks.
 format:
 	@command -v clang-format >/dev/null || { echo "clang-format not found: apt-get install clang-format" >&2; exit 1; }
 	git ls-files -z -- '*.cpp' '*.h' | xargs -0 clang-format -i
 
-# Installs the stripped program, its manual page and the bundled issue under
-# PREFIX; DESTDIR, when given, stages the whole tree under it (for packaging).
-# The reader is built again when PREFIX changed: it names the installed issue
-# when QUOX02.DAT is not in the current folder.
-install: $(BUILD)/configured.stamp
+# Installs the program, its manual page and the bundled issue under PREFIX;
+# DESTDIR, when given, stages the whole tree under it (for packaging). As GNU
+# asks, `make install` keeps the program's symbols and `make install-strip`
+# strips them. The reader is built again when PREFIX changed: it names the
+# installed issue when QUOX02.DAT is not in the current folder. The folders
+# the install makes are listed in $(BUILD)/install_folders.txt, deepest
+# first, for `make uninstall`.
+INSTALL_FOLDERS := bin share/man/man1 share/quox2
+install: INSTALL_STRIP :=
+install-strip: INSTALL_STRIP := --strip
+install install-strip: $(BUILD)/configured.stamp
 	@grep -qxF 'CMAKE_INSTALL_PREFIX:PATH=$(PREFIX)' "$(BUILD)/CMakeCache.txt" || \
 	  cmake "$(BUILD)" -DCMAKE_INSTALL_PREFIX="$(PREFIX)"
 	cmake --build "$(BUILD)" -j $(JOBS) --target quox2
-	DESTDIR="$(DESTDIR)" cmake --install "$(BUILD)" --strip
+	@for sub in $(INSTALL_FOLDERS); do d="$(PREFIX)/$$sub"; \
+	  while [ "$$d" != / ] && [ ! -d "$(DESTDIR)$$d" ]; do echo "$$d"; d=$$(dirname -- "$$d"); done; \
+	done | { [ ! -f "$(BUILD)/install_folders.txt" ] || cat "$(BUILD)/install_folders.txt"; cat; } | \
+	  awk '!seen[$$0]++ { print length($$0) "\t" $$0 }' | sort -rn | cut -f2- > "$(BUILD)/install_folders.new"
+	@mv "$(BUILD)/install_folders.new" "$(BUILD)/install_folders.txt"
+	DESTDIR="$(DESTDIR)" cmake --install "$(BUILD)" $(INSTALL_STRIP)
 
 # Removes what the last `make install` from this build folder put there, as
-# listed in its install_manifest.txt (under the same DESTDIR), and the issue's
-# folder once empty.
+# listed in its install_manifest.txt (under the same DESTDIR), and then the
+# folders that install made, where they are left empty.
 uninstall:
 	@test -f "$(BUILD)/install_manifest.txt" || \
 	  { echo "nothing to uninstall: $(BUILD)/install_manifest.txt is written by make install" >&2; \
 	    exit 1; }
 	@while IFS= read -r f || [ -n "$$f" ]; do \
 	  echo "rm $(DESTDIR)$$f"; rm -f -- "$(DESTDIR)$$f"; done < "$(BUILD)/install_manifest.txt"
-	@sed -n 's|/QUOX02\.DAT$$||p' "$(BUILD)/install_manifest.txt" | \
+	@if [ -f "$(BUILD)/install_folders.txt" ]; then \
 	  while IFS= read -r d || [ -n "$$d" ]; do \
-	    if [ -d "$(DESTDIR)$$d" ]; then rmdir --ignore-fail-on-non-empty -- "$(DESTDIR)$$d"; fi; done
-	rm -f "$(BUILD)/install_manifest.txt"
+	    if [ -d "$(DESTDIR)$$d" ] && rmdir -- "$(DESTDIR)$$d" 2>/dev/null; then echo "rmdir $(DESTDIR)$$d"; fi; \
+	  done < "$(BUILD)/install_folders.txt"; fi
+	rm -f "$(BUILD)/install_manifest.txt" "$(BUILD)/install_folders.txt"
 
 # Benchmarks of quox2 against less, side by side (bench/README.md); never part
 # of `make test`. Options go in BENCH_ARGS, e.g. BENCH_ARGS="--runs 3";
@@ -200,3 +212,37 @@ test-web: web-test-prerequisites
 
 bench-web: web-test-prerequisites
 	cd tests/web && $(WEB_TEST_ENV) node bench.js $(BENCH_ARGS)
+
+# --- releases: the tarball and the Debian package --------------------------------
+# The version is said once, in VERSION (its first line that starts with a digit).
+VERSION := $(shell sed -n '/^[0-9]/{p;q;}' VERSION)
+DIST := quox2-$(VERSION)
+
+# `make dist` writes $(DIST).tar.gz from the last commit, the same bytes every
+# time: the names sorted, every time the commit's, owner and group 0, modes
+# from git's, gzip with no name or time of its own. Changes not yet
+# committed are left out, and make says so.
+dist:
+	@git rev-parse --verify -q HEAD >/dev/null || \
+	  { echo "make dist needs the git clone: it packs the last commit" >&2; exit 1; }
+	@git diff --quiet HEAD || echo "make dist: changes not committed are left out of $(DIST).tar.gz" >&2
+	rm -rf build-dist && mkdir build-dist
+	git archive --format=tar --prefix="$(DIST)/" HEAD | tar -x -C build-dist
+	tar -c -C build-dist --sort=name --format=gnu --mtime="@$$(git log -1 --format=%ct)" \
+	  --owner=0 --group=0 --numeric-owner --mode=u=rwX,go=rX "$(DIST)" | gzip -n -9 > "$(DIST).tar.gz"
+	rm -rf build-dist
+	@ls -l "$(DIST).tar.gz"
+
+# `make deb` builds the Debian package (debian/) from the tarball, in
+# build-deb/, where the .deb files are left. DEB_BUILD_OPTIONS is taken as
+# dpkg-buildpackage takes it (nocheck, nostrip, parallel=N); without
+# parallel=N the build uses JOBS.
+DEB_PARALLEL := $(if $(findstring parallel=,$(DEB_BUILD_OPTIONS)),,-J$(JOBS))
+deb: dist
+	@command -v dpkg-buildpackage >/dev/null || \
+	  { echo "dpkg-buildpackage not found: apt-get install dpkg-dev debhelper" >&2; exit 1; }
+	rm -rf build-deb && mkdir build-deb
+	cp "$(DIST).tar.gz" "build-deb/quox2_$(VERSION).orig.tar.gz"
+	tar -x -z -C build-deb -f "$(DIST).tar.gz"
+	cd "build-deb/$(DIST)" && dpkg-buildpackage -us -uc -b $(DEB_PARALLEL)
+	@ls -l build-deb/*.deb

@@ -2,8 +2,10 @@
 // compiled program and its wasm, the font and the key map put in place,
 // and the content policy naming the page's own scripts and style by hash.
 //
-//   make_page OUT.html PROGRAM.js PROGRAM.wasm FONT.psf CONTENTS.cpp TEMPLATE.html SCRIPT.js...
+//   make_page [--version=V] OUT.html PROGRAM.js PROGRAM.wasm FONT.psf CONTENTS.cpp
+//             TEMPLATE.html SCRIPT.js...
 //
+// Every @VERSION@ of the template becomes the release's version V.
 // The page's scripts are joined, in the order given, into its one script.
 // CONTENTS.cpp is the menu's table of contents, one quoted entry a line:
 // the page tells by them which article the reader opened.
@@ -281,12 +283,27 @@ void replace_once(std::string& page, const std::string& mark, const std::string&
 }  // namespace
 
 int main(int argc, char** argv) {
+  std::string version;
+  const std::string version_option = "--version=";
+  if (argc > 1 && std::string(argv[1]).rfind(version_option, 0) == 0) {
+    version = argv[1] + version_option.size();
+    if (version.empty() || version.find_first_of("<>&\"'") != std::string::npos)
+      fail("a version with no text, or one HTML would read as markup: " + version);
+    argv++;
+    argc--;
+  }
   if (argc < 8)
     fail(
-        "usage: make_page OUT.html PROGRAM.js PROGRAM.wasm FONT.psf CONTENTS.cpp TEMPLATE.html "
-        "SCRIPT.js...");
+        "usage: make_page [--version=V] OUT.html PROGRAM.js PROGRAM.wasm FONT.psf CONTENTS.cpp "
+        "TEMPLATE.html SCRIPT.js...");
   const char *program = argv[2], *wasm = argv[3], *font_file = argv[4], *contents = argv[5];
   std::string page = read_file(argv[6]);
+  // In the template alone, before any script or data is put in.
+  if (!version.empty()) {
+    if (page.find("@VERSION@") == std::string::npos) fail("the template has no @VERSION@");
+    for (std::size_t at; (at = page.find("@VERSION@")) != std::string::npos;)
+      page.replace(at, 9, version);
+  }
   std::string script;
   for (int i = 7; i < argc; i++) script += read_file(argv[i]) + "\n";
   Font font = read_psf(read_file(font_file));
