@@ -665,6 +665,30 @@ TEST(Erase, TmuxErasesInTheCurrentBackground) {
         << " STY=" << (c.sty ? c.sty : "(unset)");
 }
 
+// GNU screen told from tmux, whose default TERM is screen's too: the mouse
+// is not asked for in screen, where it would hold a lone Esc back.
+TEST(Multiplexer, GnuScreenToldFromTmux) {
+  struct Case {
+    const char *term, *tmux, *sty;
+    Multiplexer is;
+  } cases[] = {
+      {"screen", nullptr, "1234.pts-0.host", Multiplexer::kGnuScreen},
+      {"screen.xterm-256color", nullptr, "1234.pts-0.host", Multiplexer::kGnuScreen},
+      {"screen-256color", "/tmp/tmux-0/default,1,0", "1234.pts-0.host",
+       Multiplexer::kGnuScreen},  // screen in tmux
+      {"screen", "/tmp/tmux-0/default,1,0", nullptr, Multiplexer::kTmux},
+      {"tmux-256color", nullptr, "1234.pts-0.host", Multiplexer::kTmux},  // tmux in screen
+      {"screen", nullptr, nullptr, Multiplexer::kNone},                   // over ssh: not known
+      {"screen", "", "", Multiplexer::kNone},
+      {"xterm-256color", nullptr, "1234.pts-0.host", Multiplexer::kNone},  // a shell screen left
+      {nullptr, nullptr, nullptr, Multiplexer::kNone},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(multiplexer_of(c.term, c.tmux, c.sty), c.is)
+        << (c.term ? c.term : "(unset)") << " TMUX=" << (c.tmux ? c.tmux : "(unset)")
+        << " STY=" << (c.sty ? c.sty : "(unset)");
+}
+
 // Broken between words only, every line within the width, nothing lost.
 TEST(Notice, BreaksBetweenWordsAtEveryWidth) {
   const struct {
