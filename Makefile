@@ -208,7 +208,7 @@ bench-web: web-test-prerequisites
 # packages it needs, as the page's do; konsole is tried and left out if it
 # does not install. TERMINALS=... runs some of them.
 TERMINAL_PACKAGES := xvfb xdotool imagemagick x11-apps fonts-dejavu-core xterm kitty alacritty \
-  rxvt-unicode stterm xfce4-terminal dbus screen tmux
+  rxvt-unicode stterm xfce4-terminal dbus-daemon screen tmux
 .PHONY: test-terminals terminals-test-prerequisites
 terminals-test-prerequisites: $(BUILD)/configured.stamp
 	@if [ "$$(id -u)" = 0 ]; then \
