@@ -163,7 +163,7 @@ run_case() {
     results+=("$name: skipped, not installed")
     return
   fi
-  rm -f "$work"/{ended,stty,term,margins,*.png}
+  rm -f "$work"/{ended,stty,term,inner-term,margins,*.png}
   if ! start_display; then
     echo "  skip $name: Xvfb did not start: $(tail -1 "$work/xvfb.err")"
     results+=("$name: skipped, no display")
@@ -228,16 +228,24 @@ run_case() {
     fi
   fi
   stop_display
-  case "$margins" in 1 | 2 | 3) margins="says it has margins ($margins)" ;; *) margins="no margins answer" ;; esac
+  # The reader's own TERM, inside screen or tmux theirs; it uses margins
+  # where TERM is xterm's kind and the terminal knows mode 69 (1 to 3).
+  [ -s "$work/inner-term" ] && term="$(cat "$work/inner-term") in $term"
+  case "$term:$margins" in
+    xterm*:1 | xterm*:2 | xterm*:3) margins="margins used" ;;
+    *) margins="margins not used (mode 69 answer: ${margins:-none})" ;;
+  esac
   results+=("$name: TERM=$term, $margins, $([ $ok = 1 ] && echo passed || echo FAILED)")
   [ $ok = 1 ] || failed=1
 }
 
+# Inside screen or tmux: their TERM noted, then the reader.
+noting_term="echo \"\$TERM\" > '$work/inner-term'; exec \"\$1\""
 for c in "${cases[@]}"; do
   case "$c" in
-    screen) run_case screen xterm esc screen -q "$quox2" ;;
-    tmux) run_case tmux xterm esc tmux -L quox2-terminals -f /dev/null new-session "$quox2" \; \
-      set -s escape-time 10 ;;
+    screen) run_case screen xterm esc screen -q sh -c "$noting_term" - "$quox2" ;;
+    tmux) run_case tmux xterm esc tmux -L quox2-terminals -f /dev/null new-session \
+      "sh -c '$noting_term' - '$quox2'" \; set -s escape-time 10 ;;
     xterm | kitty | alacritty | urxvt | st | xfce4-terminal | konsole) run_case "$c" "$c" walk "$quox2" ;;
     *) echo "unknown case: $c" >&2; exit 2 ;;
   esac
