@@ -187,7 +187,9 @@ void output_check_self_test() {
       {"\x1b[3;80Hx\ry\n", "", true},
       {"\x1b[3;79Hx\by", "", true},  // column 79: no wrap waits
       {"\x1b[3;80Hx\x1b[4;1H\b", "", true},
-      {"\x1b[3;78Hxyz\x1b" "8\b", "", true},
+      {"\x1b[3;78Hxyz\x1b"
+       "8\b",
+       "", true},
       {"\x1b[3;80Hx\by", "", false},
       {"\x1b[3;78H\xe2\x94\x82\x1b[C\xe2\x94\x82\n\b", "", false},
       {"\x1b[3;80Hx\x1b[2D", "", false},
