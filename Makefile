@@ -246,3 +246,24 @@ deb: dist
 	tar -x -z -C build-deb -f "$(DIST).tar.gz"
 	cd "build-deb/$(DIST)" && dpkg-buildpackage -us -uc -b $(DEB_PARALLEL)
 	@ls -l build-deb/*.deb
+
+# --- the reader in real terminal emulators (tests/terminals/run.sh) ---------------
+# Each terminal under its own Xvfb, typed into with xdotool, its window taken
+# with import and compared with the Ctrl-L redraw; GNU screen and tmux inside
+# xterm. Never part of `make test`. As root the prerequisites install the
+# packages it needs, as the page's do; konsole is tried and left out if it
+# does not install. TERMINALS=... runs some of them.
+TERMINAL_PACKAGES := xvfb xdotool imagemagick x11-apps fonts-dejavu-core xterm kitty alacritty \
+  rxvt-unicode stterm xfce4-terminal dbus-daemon screen tmux
+.PHONY: test-terminals terminals-test-prerequisites
+terminals-test-prerequisites: $(BUILD)/configured.stamp
+	@if [ "$$(id -u)" = 0 ]; then \
+	  missing=$$(for p in $(TERMINAL_PACKAGES); do dpkg -s $$p >/dev/null 2>&1 || echo $$p; done); \
+	  if [ -n "$$missing" ]; then DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends $$missing; fi; \
+	  dpkg -s konsole >/dev/null 2>&1 || DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends konsole || \
+	    echo "konsole did not install: its case is skipped"; \
+	fi
+	cmake --build "$(BUILD)" -j $(JOBS) --target quox2
+
+test-terminals: terminals-test-prerequisites
+	tests/terminals/run.sh "$(BUILD)/quox2" issue $(TERMINALS)

@@ -7,7 +7,9 @@
 //    fixed entries 16-255 nearest the VGA palette, never the theme's own
 //    sixteen), with the cell's code page 437 glyph (UTF-8) or, in
 //    ASCII, a blank exactly where the cell shows none; the cursor where the
-//    console has it, hidden when its shape is "none".
+//    console has it, hidden when its shape is "none";
+//  - no backspace, CUF, CUB, HPR or line feed while the cursor waits in
+//    the last column (output_check.h), where terminals differ.
 // The real screen writer writes into a stream in memory standing for an
 // xterm-256color of 80 x 25.
 //
@@ -132,6 +134,9 @@ const std::string& take_output() {
   std::string foreign = first_foreign_output(bytes, utf8);
   if (!foreign.empty()) std::fprintf(stderr, "the screen writer sent %s\n", foreign.c_str());
   FUZZ_CHECK(foreign.empty());
+  std::string stepped = wrap_rule_broken(bytes);
+  if (!stepped.empty()) std::fprintf(stderr, "the screen writer sent %s\n", stepped.c_str());
+  FUZZ_CHECK(stepped.empty());
   return bytes;
 }
 
@@ -192,6 +197,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   std::size_t update = load_screen(data, size);
   if (FUZZ_SHOWN) shown->reset();
+  wrap_rule_start(SCREEN_COLS);
   FUZZ_CHECK(screen_open_stream(kTerm, out, in));
   check_shown(take_output());
   if (load_update(data, size, update)) {

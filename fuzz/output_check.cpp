@@ -6,9 +6,11 @@
 #include <cstdio>
 #include <cstring>
 #include <cwctype>
+#include <memory>
 
 #include "fuzz/check.h"
 #include "testing/escapes.h"
+#include "testing/pending_wrap.h"
 
 namespace {
 
@@ -111,6 +113,18 @@ std::string first_foreign_output(const std::string& bytes, bool utf8) {
   return found;
 }
 
+namespace {
+std::unique_ptr<testkit::PendingWrapWatch> wrap_watch;
+}
+
+void wrap_rule_start(int cols) {
+  wrap_watch = std::make_unique<testkit::PendingWrapWatch>(cols);
+}
+
+std::string wrap_rule_broken(const std::string& bytes) {
+  return wrap_watch->feed(bytes);
+}
+
 void output_check_self_test() {
   struct Case {
     const char* bytes;
@@ -163,4 +177,30 @@ void output_check_self_test() {
     FUZZ_CHECK(allowed == c.allowed);
   }
   std::setlocale(LC_CTYPE, saved.c_str());
+  // The last column's rule, on a terminal 80 wide; the second frame goes on
+  // from where the first left the cursor.
+  const struct {
+    const char *frame, *then;
+    bool kept;
+  } wrap_cases[] = {
+      {"\x1b[3;80Hx\x1b[79Gy", "", true},
+      {"\x1b[3;80Hx\ry\n", "", true},
+      {"\x1b[3;79Hx\by", "", true},  // column 79: no wrap waits
+      {"\x1b[3;80Hx\x1b[4;1H\b", "", true},
+      {"\x1b[3;78Hxyz\x1b"
+       "8\b",
+       "", true},
+      {"\x1b[3;80Hx\by", "", false},
+      {"\x1b[3;78H\xe2\x94\x82\x1b[C\xe2\x94\x82\n\b", "", false},
+      {"\x1b[3;80Hx\x1b[2D", "", false},
+      {"\x1b[3;70Hx\x1b[9Cy\x1b[C", "", false},
+      {"\x1b[3;80Hx\x1b[5dy\x1b[1a", "", false},
+      {"\x1b[3;80Hx", "\b", false},
+  };
+  for (const auto& c : wrap_cases) {
+    wrap_rule_start(80);
+    bool kept = wrap_rule_broken(c.frame).empty() && wrap_rule_broken(c.then).empty();
+    if (kept != c.kept) std::fprintf(stderr, "misjudged the last column: %s\n", c.frame);
+    FUZZ_CHECK(kept == c.kept);
+  }
 }

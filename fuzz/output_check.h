@@ -19,5 +19,12 @@
 // first one that is not.
 std::string first_foreign_output(const std::string& bytes, bool utf8);
 
+// The last column's rule (testing/pending_wrap.h), over the frames one
+// terminal `cols` wide is sent: wrap_rule_start before the first frame,
+// then "" for each frame while no backspace, CUF, CUB, HPR or line feed
+// came while the cursor waited in the last column, else what came.
+void wrap_rule_start(int cols);
+std::string wrap_rule_broken(const std::string& bytes);
+
 // Runs the check on known good and bad output; aborts if it misjudges one.
 void output_check_self_test();

@@ -20,6 +20,7 @@
 #include "platform/terminal/terminal.h"
 #include "screens/images.h"
 #include "testing/emulator.h"
+#include "testing/pending_wrap.h"
 #include "testing/vga.h"
 
 namespace {
@@ -60,6 +61,7 @@ class Writer : public ::testing::TestWithParam<Terminal> {
     writer_reset(writer_, caps_);
     shown_ = std::make_unique<ShownScreen>(t.rows, t.cols, t.utf8);
     shown_->feed(terminal_string("enacs"));
+    wrap_watch_ = std::make_unique<testkit::PendingWrapWatch>(t.cols);
     console_reset();
   }
   void TearDown() override {
@@ -67,9 +69,13 @@ class Writer : public ::testing::TestWithParam<Terminal> {
     if (null_ != nullptr) std::fclose(null_);
   }
 
+  // Every frame also keeps the last column's rule (pending_wrap.h): the
+  // emulator alone would not tell, as it takes a step from there as xterm
+  // does, and kitty does not.
   std::string frame() {
     std::string bytes = writer_frame(writer_, console, true);
     shown_->feed(bytes);
+    EXPECT_EQ(wrap_watch_->feed(bytes), "") << testing::PrintToString(bytes);
     return bytes;
   }
 
@@ -140,6 +146,7 @@ class Writer : public ::testing::TestWithParam<Terminal> {
   TerminalCaps caps_;
   WriterState writer_;
   std::unique_ptr<ShownScreen> shown_;
+  std::unique_ptr<testkit::PendingWrapWatch> wrap_watch_;
 };
 
 // The viewer's layout: a text window of rows 9-23 and columns 1-77, beside
@@ -436,10 +443,16 @@ const Saving kSavings[] = {
        // (After the terminal's last column only where the wrap can be off.)
        return !c.cud1.empty() && !c.cub1.empty() && (!c.rmam.empty() || c.cols > SCREEN_COLS);
      },
-     [](const std::string& bytes, const TerminalCaps&) {
-       // One address; then a line feed and backspaces a row, also after the
-       // last column (the wrap is off).
-       EXPECT_EQ(controls(bytes), 1) << "moves beyond the first";
+     [](const std::string& bytes, const TerminalCaps& c) {
+       // One address; then a line feed and backspaces a row. After the
+       // terminal's last column, where no step has a meaning all terminals
+       // share, a column address and a line feed.
+       if (c.cols > SCREEN_COLS) {
+         EXPECT_EQ(controls(bytes), 1) << "moves beyond the first";
+       } else {
+         EXPECT_EQ(controls(bytes), 13) << "moves beyond one a row";
+         EXPECT_EQ(count(bytes, std::regex("\x1b\\[78G\n")), 12) << "rows not walked down";
+       }
      }},
     {"an unchanged cell between two changed ones written again, not moved over",
      [] {
@@ -521,6 +534,65 @@ TEST_P(Writer, SpendsNoByteOnWhatTheTerminalShows) {
   }
 }
 
+// Screens whose change writes the screen's last column, then cells beside
+// or below it: the list's arrows after Tab (column 80 in the frame's colour,
+// column 79 in the arrows'), the frame walked down, a cell far back on the
+// same row, the cell below, the bottom row. Where the last column is the
+// terminal's, the cursor then waits to wrap: the frame keeps the rule
+// (frame() checks it) and the terminal shows the model.
+struct LastColumnCase {
+  const char* name;
+  void (*before)();
+  void (*change)();
+};
+
+const LastColumnCase kLastColumnCases[] = {
+    {"the list's arrows after Tab",
+     [] {
+       for (int y = 16; y <= 24; y++) put(78, y, "\xB3 \xB3", 0x07);
+     },
+     [] {
+       for (int y = 16; y <= 24; y++) put(78, y, "\xBA \xBA", 0x17);
+       put(79, 17, "\x18", 0x78);
+       put(79, 23, "\x19", 0x78);
+     }},
+    {"the frame beside the window walked down", [] { draw_viewer_like_screen(); },
+     [] {
+       for (int y = 10; y <= 22; y++) put(78, y, "\xB4\xC4\xC3", 0x07);
+     }},
+    {"a cell far back on the same row", [] { put(1, 5, std::string(80, '-'), 0x07); },
+     [] {
+       put(80, 5, "|", 0x07);
+       put(76, 5, "x", 0x0F);
+     }},
+    {"the cell below, then the one before it", [] { put(1, 6, std::string(80, '-'), 0x07); },
+     [] {
+       put(80, 6, "a", 0x07);
+       put(79, 7, "bc", 0x07);
+     }},
+    {"the bottom row to its end, then the cursor placed",
+     [] { put(1, 25, std::string(80, '-'), 0x70); },
+     [] {
+       put(70, 25, std::string(11, '='), 0x70);
+       _setcursortype(_NORMALCURSOR);
+       gotoxy(79, 24);
+     }},
+};
+
+TEST_P(Writer, AfterTheLastColumnTheColumnIsSetAgain) {
+  for (const LastColumnCase& c : kLastColumnCases) {
+    SCOPED_TRACE(c.name);
+    console_reset();
+    _setcursortype(_NOCURSOR);
+    c.before();
+    frame();
+    c.change();
+    frame();
+    expect_shows_model(c.name);
+    EXPECT_EQ(writer_frame(writer_, console, true), "") << "shown already";
+  }
+}
+
 // The viewer opening changes most of the screen: the frame clears and
 // draws whole, so the terminal repaints every pixel (a glyph wider than its
 // cell leaves no mark); a line step or a page step never does.
@@ -590,6 +662,30 @@ TEST(Erase, TmuxErasesInTheCurrentBackground) {
   for (const Case& c : cases)
     EXPECT_EQ(erases_in_current_background(c.term, c.tmux, c.sty), c.erases)
         << c.term << " TMUX=" << (c.tmux ? c.tmux : "(unset)")
+        << " STY=" << (c.sty ? c.sty : "(unset)");
+}
+
+// GNU screen told from tmux, whose default TERM is screen's too: the mouse
+// is not asked for in screen, where it would hold a lone Esc back.
+TEST(Multiplexer, GnuScreenToldFromTmux) {
+  struct Case {
+    const char *term, *tmux, *sty;
+    Multiplexer is;
+  } cases[] = {
+      {"screen", nullptr, "1234.pts-0.host", Multiplexer::kGnuScreen},
+      {"screen.xterm-256color", nullptr, "1234.pts-0.host", Multiplexer::kGnuScreen},
+      {"screen-256color", "/tmp/tmux-0/default,1,0", "1234.pts-0.host",
+       Multiplexer::kGnuScreen},  // screen in tmux
+      {"screen", "/tmp/tmux-0/default,1,0", nullptr, Multiplexer::kTmux},
+      {"tmux-256color", nullptr, "1234.pts-0.host", Multiplexer::kTmux},  // tmux in screen
+      {"screen", nullptr, nullptr, Multiplexer::kNone},                   // over ssh: not known
+      {"screen", "", "", Multiplexer::kNone},
+      {"xterm-256color", nullptr, "1234.pts-0.host", Multiplexer::kNone},  // a shell screen left
+      {nullptr, nullptr, nullptr, Multiplexer::kNone},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(multiplexer_of(c.term, c.tmux, c.sty), c.is)
+        << (c.term ? c.term : "(unset)") << " TMUX=" << (c.tmux ? c.tmux : "(unset)")
         << " STY=" << (c.sty ? c.sty : "(unset)");
 }
 

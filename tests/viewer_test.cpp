@@ -168,11 +168,13 @@ TEST_F(Viewer, ViewingsLeaveNothingMapped) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "AddressSanitizer's allocator maps and unmaps as it goes";
 #endif
+  // Writable and executable mappings are not the reader's: valgrind keeps
+  // the code it translates in them, and takes more as the tests run.
   auto mappings = [] {
     std::ifstream maps("/proc/self/maps");
     std::string line;
     int count = 0;
-    while (std::getline(maps, line)) count++;
+    while (std::getline(maps, line)) count += line.find(" rwxp ") == std::string::npos;
     return count;
   };
   article_of(450);

@@ -47,6 +47,12 @@ void terminfo_free();
 // so in `newline_is_down`.
 struct TerminalCaps;
 TerminalCaps caps_from_terminfo(bool utf8, int rows, int cols, bool newline_is_down);
+// The terminal multiplexer the reader runs in, told from the environment in
+// this one place: tmux where TERM is tmux..., or screen... (tmux's default)
+// with TMUX set; GNU screen where TERM is screen... and STY (screen's own)
+// is set, tmux or not around it.
+enum class Multiplexer { kNone, kTmux, kGnuScreen };
+Multiplexer multiplexer_of(const char* term, const char* tmux, const char* sty);
 // tmux erases in the current background, as a terminal with bce does, though
 // its terminfo entries do not say so, nor screen's, which tmux is often given:
 // a terminal named tmux..., or screen... where TMUX is set and STY (GNU

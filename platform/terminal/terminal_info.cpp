@@ -121,7 +121,11 @@ TerminalInfo look() {
   info.show_cursor = terminal_string("cnorm");
   int colours = tigetnum("colors");
   info.colours = colours > 0 ? colours : 0;
-  info.mouse = has_string("kmous");
+  // GNU screen, with mouse reporting asked for, holds a lone Esc back until
+  // the next key and sends both at once, so Esc would read as Alt and the
+  // exit box could not be left: there the reader asks for no mouse.
+  info.mouse = has_string("kmous") && multiplexer_of(term, std::getenv("TMUX"),
+                                                     std::getenv("STY")) != Multiplexer::kGnuScreen;
   info.xterm = std::strncmp(term, "xterm", 5) == 0;
   for (const KeyString& k : key_strings) {
     std::string s = terminal_string(k.capname);
@@ -211,11 +215,17 @@ void terminfo_free() {
   if (cur_term != nullptr) del_curterm(set_curterm(nullptr));
 }
 
+Multiplexer multiplexer_of(const char* term, const char* tmux, const char* sty) {
+  if (term == nullptr) return Multiplexer::kNone;
+  if (std::strncmp(term, "tmux", 4) == 0) return Multiplexer::kTmux;
+  if (std::strncmp(term, "screen", 6) != 0) return Multiplexer::kNone;
+  bool in_tmux = tmux != nullptr && *tmux != '\0', in_screen = sty != nullptr && *sty != '\0';
+  if (in_screen) return Multiplexer::kGnuScreen;  // screen's own TERM, even inside tmux
+  return in_tmux ? Multiplexer::kTmux : Multiplexer::kNone;
+}
+
 bool erases_in_current_background(const char* term, const char* tmux, const char* sty) {
-  if (term == nullptr) return false;
-  if (std::strncmp(term, "tmux", 4) == 0) return true;
-  bool set = tmux != nullptr && *tmux != '\0', in_screen = sty != nullptr && *sty != '\0';
-  return std::strncmp(term, "screen", 6) == 0 && set && !in_screen;
+  return multiplexer_of(term, tmux, sty) == Multiplexer::kTmux;
 }
 
 TerminalCaps caps_from_terminfo(bool utf8, int rows, int cols, bool newline_is_down) {

@@ -36,12 +36,16 @@ void put_glyph(Frame& f, const Glyph& g) {
   f.out.append(g.bytes, std::size_t(g.length));
   // At the right margin, or at the last column, the cursor waits to wrap;
   // where it stands then is the terminal's own affair. With the wrap off it
-  // stays in the last column.
+  // stays in its row, but a relative step from there has no meaning every
+  // terminal agrees on (kitty takes a backspace from the last column to
+  // the last column), so its column is not known until a move sets it.
   bool at_margin = w.margin_right >= 0 && w.col == w.margin_right;
   bool at_edge = w.col >= w.caps.cols - 1;
   if (at_margin || (at_edge && !w.wrap_off)) {
     w.row = w.col = -1;
-  } else if (!at_edge) {
+  } else if (at_edge) {
+    w.col = -1;
+  } else {
     w.col++;
   }
 }

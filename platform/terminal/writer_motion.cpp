@@ -65,7 +65,8 @@ bool same_zone(const WriterState& w, int a, int b) {
 // along the row (either may be nothing), whichever is shorter.
 struct Route {
   Way full, down, along;
-  bool split = false;  // down then along, rather than the full address
+  bool split = false;        // down then along, rather than the full address
+  bool along_first = false;  // along the row first: the column is not known
   int length() const { return split ? down.length + along.length : full.length; }
 };
 
@@ -89,9 +90,46 @@ Way steps_down(const WriterState& w, int row) {
   return repeated(w.caps.cud1, row - w.row);
 }
 
+// Down or up to `row` from the known row, where the column is right
+// already or set by the move before; none when the row is right already.
+// With a scrolling region set, a relative move stops at its margins and a
+// line feed at its bottom scrolls it: those are used only where both rows
+// are on the same side of the region, or inside it.
+Way vertical(const WriterState& w, int row) {
+  const TerminalCaps& c = w.caps;
+  Way best;
+  if (row == w.row) return best;
+  keep_shorter(best, coded(w.vpa, c.vpa, row));
+  if (same_zone(w, row, w.row)) {
+    if (row > w.row) keep_shorter(best, coded(w.cud, c.cud, row - w.row));
+    if (row < w.row) keep_shorter(best, coded(w.cuu, c.cuu, w.row - row));
+  }
+  keep_shorter(best, steps_down(w, row));
+  return best;
+}
+
+// The row known and the column not (after a glyph in the last column):
+// the column is set first, by a move that names it or a carriage return,
+// so that no step along the row or down is taken while the wrap waits.
+Route route_without_column(const WriterState& w, int row, int col) {
+  const TerminalCaps& c = w.caps;
+  Route r;
+  r.full = coded(w.cup, c.cup, row, col);
+  keep_shorter(r.along, coded(w.hpa, c.hpa, col));
+  if (col == 0) keep_shorter(r.along, repeated(c.cr, 1));
+  if (r.along.length == 0) return r;
+  r.down = vertical(w, row);
+  if (row != w.row && r.down.length == 0) return r;
+  int both = r.down.length + r.along.length;
+  r.split = both <= Seq::kCapacity && (r.full.length == 0 || both < r.full.length);
+  r.along_first = true;
+  return r;
+}
+
 Route route_to(const WriterState& w, int row, int col) {
   const TerminalCaps& c = w.caps;
   Route r;
+  if (w.row >= 0 && w.col < 0) return route_without_column(w, row, col);
   bool known = w.row >= 0 && w.col >= 0;
   if (!known) {
     r.full = coded(w.cup, c.cup, row, col);
@@ -120,17 +158,9 @@ Route route_to(const WriterState& w, int row, int col) {
     keep_shorter(r.along, along);
     if (r.along.length == 0) return r;  // no way along the row but the full move
   }
-  // Down or up; none when the row is right already. With a scrolling
-  // region set, a relative move stops at its margins and a line feed at its
-  // bottom scrolls it: those are used only where both rows are on the same
-  // side of the region, or inside it.
+  // Down or up; none when the row is right already.
   if (row != w.row) {
-    keep_shorter(r.down, coded(w.vpa, c.vpa, row));
-    if (same_zone(w, row, w.row)) {
-      if (row > w.row) keep_shorter(r.down, coded(w.cud, c.cud, row - w.row));
-      if (row < w.row) keep_shorter(r.down, coded(w.cuu, c.cuu, w.row - row));
-    }
-    keep_shorter(r.down, down);
+    r.down = vertical(w, row);
     if (r.down.length == 0) return r;
   }
   int both = r.down.length + r.along.length;
@@ -160,7 +190,10 @@ Seq move_bytes(const WriterState& w, int row, int col) {
   if (w.row >= 0 && w.col >= 0 && row == w.row && col == w.col) return Seq{};
   Route r = route_to(w, row, col);
   Seq out;
-  if (r.split) {
+  if (r.split && r.along_first) {
+    r.along.write(out);
+    r.down.write(out);
+  } else if (r.split) {
     r.down.write(out);
     r.along.write(out);
   } else if (r.full.length > 0) {
