@@ -66,7 +66,9 @@ for target in "${targets[@]}"; do
     continue
   fi
   commit=$(git -C "$here" rev-parse --short HEAD 2>/dev/null || echo unknown)
-  git -C "$here" diff --quiet HEAD -- "$here/.." 2>/dev/null || commit="$commit+changes"
+  # What the runs themselves change (the table, the corpus) is no change.
+  git -C "$here" diff --quiet HEAD -- "$here/.." ":(exclude)$here/README.md" \
+    ":(exclude)$here/corpus" 2>/dev/null || commit="$commit+changes"
   kept="$here/corpus/$target"
   seeds=$(target_seeds "$target")
   corpus="$work/corpus/$target"
