@@ -70,7 +70,7 @@ for target in "${targets[@]}"; do
   git -C "$here" diff --quiet HEAD -- "$here/.." ":(exclude)$here/README.md" \
     ":(exclude)$here/corpus" 2>/dev/null || commit="$commit+changes"
   kept="$here/corpus/$target"
-  seeds=$(target_seeds "$target")
+  seeds=$(target_corpus "$target")
   corpus="$work/corpus/$target"
   rm -rf "$corpus" "$work/logs/$target-long-"*
   mkdir -p "$corpus"
