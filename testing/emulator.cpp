@@ -274,8 +274,8 @@ int Emulator::rows() const {
 
 VTermScreenCell Emulator::raw_cell(int col, int row) const {
   VTermScreenCell c;
-  if (col < 1 || col > cols() || row < 1 || row > rows() ||
-      !vterm_screen_get_cell(screen_, VTermPos{row - 1, col - 1}, &c))
+  // libvterm itself says no to a cell outside the screen.
+  if (!vterm_screen_get_cell(screen_, VTermPos{row - 1, col - 1}, &c))
     throw std::out_of_range("cell " + std::to_string(col) + "," + std::to_string(row));
   return c;
 }
