@@ -90,7 +90,8 @@ for target in "${targets[@]}"; do
   # once fixed) as they are, and of the rest what adds coverage to them.
   merged="$work/merged-$target"
   rm -rf "$merged" && mkdir -p "$merged"
-  find "$seeds" -maxdepth 1 -type f ! -regex '.*/[0-9a-f]\{40\}' -exec cp {} "$merged"/ \;
+  find "$seeds" -maxdepth 1 -type f -regextype posix-extended ! -regex '.*/[0-9a-f]{40}' \
+    -exec cp {} "$merged"/ \;
   "$binary" "${options[@]}" -merge=1 "$merged" "$corpus" >"$work/logs/$target-merge.log" 2>&1 ||
     { echo "fuzz_$target: the merge failed (log: $work/logs/$target-merge.log)" >&2; found=1; continue; }
   rm -rf "$kept" && mkdir -p "$kept" && cp "$merged"/* "$kept"/
