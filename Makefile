@@ -164,6 +164,8 @@ fuzz: fuzzers
 
 # A long run of every target on all cores (FUZZ_WORKERS for fewer), HOURS
 # shared between them; each target's run is recorded in fuzz/README.md.
+# Each target runs on independent workers sharing one corpus, which the run
+# leaves minimised in fuzz/corpus/TARGET (to commit): the next run resumes it.
 fuzz-long: fuzzers
 	@test -n "$(HOURS)" || { echo "make fuzz-long needs HOURS, e.g. make fuzz-long HOURS=8" >&2; exit 2; }
 	fuzz/long.sh build-fuzz "$(HOURS)"

@@ -36,6 +36,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "fuzz/check.h"
 #include "fuzz/output_check.h"
@@ -65,20 +66,22 @@ char* sent = nullptr;
 std::size_t sent_length = 0;
 FILE* in = nullptr;
 bool utf8 = false;
+const char* dump = nullptr;  // FUZZ_PRESENT_DUMP
 std::unique_ptr<testkit::Emulator> shown;
 
 const int kCells = SCREEN_COLS * SCREEN_ROWS;
 
 // Cells from `cell` on, out of the stretches at data[*at...size), until the
 // screen or the input ends; *at is left after the last stretch read.
-void load_stretches(const uint8_t* data, std::size_t size, std::size_t* at, int cell) {
+// Returns the cell after the last one loaded.
+int load_stretches(const uint8_t* data, std::size_t size, std::size_t* at, int cell) {
   while (cell < kCells && *at < size) {
     uint8_t head = data[(*at)++];
     int n = std::min((head & 0x7F) + 1, kCells - cell);
     if (head & 0x80) {
       if (size - *at < 2) {
         *at = size;
-        return;
+        return cell;
       }
       uint8_t ch = data[*at], attr = data[*at + 1];
       *at += 2;
@@ -87,7 +90,7 @@ void load_stretches(const uint8_t* data, std::size_t size, std::size_t* at, int 
         console.cells[2 * cell + 1] = attr;
       }
     } else {
-      if (*at >= size) return;
+      if (*at >= size) return cell;
       uint8_t attr = data[(*at)++];
       for (int i = 0; i < n && *at < size; i++, cell++) {
         console.cells[2 * cell] = data[(*at)++];
@@ -95,6 +98,7 @@ void load_stretches(const uint8_t* data, std::size_t size, std::size_t* at, int 
       }
     }
   }
+  return cell;
 }
 
 // The cursor and the first screen; where the update starts.
@@ -110,22 +114,24 @@ std::size_t load_screen(const uint8_t* data, std::size_t size) {
 }
 
 // The bytes after the first screen: a cell offset and the stretches to
-// write there.
-bool load_update(const uint8_t* data, std::size_t size, std::size_t at) {
+// write there. Sets the rows (from 1) the update changed, when there is one.
+bool load_update(const uint8_t* data, std::size_t size, std::size_t at, int* first, int* last) {
   if (size < at + 3) return false;
   int offset = (data[at] * 256 + data[at + 1]) % kCells;
   at += 2;
-  load_stretches(data, size, &at, offset);
+  int end = load_stretches(data, size, &at, offset);
+  *first = 1 + offset / SCREEN_COLS;
+  *last = std::max(*first, (end + SCREEN_COLS - 1) / SCREEN_COLS);
   return true;
 }
 
-// What the writer sent since the last call, checked against the allow-list.
-const std::string& take_output() {
+// What the writer sent since the last call, checked against the allow-list:
+// the stream's own buffer, good until the writer writes again.
+std::string_view take_output() {
   FUZZ_CHECK(std::fflush(out) == 0);
-  static std::string bytes;  // kept, so that a frame allocates nothing here
-  bytes.assign(sent, sent_length);
-  std::rewind(out);  // the next frame's bytes go over these
-  if (const char* dump = std::getenv("FUZZ_PRESENT_DUMP")) {  // to look at what was sent
+  std::string_view bytes(sent, sent_length);
+  std::rewind(out);       // the next frame's bytes go over these
+  if (dump != nullptr) {  // to look at what was sent
     if (FILE* f = std::fopen(dump, "ab")) {
       std::fwrite(bytes.data(), 1, bytes.size(), f);
       std::fclose(f);
@@ -146,13 +152,13 @@ bool shows_blank(unsigned char byte) {
 
 void check_cell(int col, int row) {
   const unsigned char* c = &console.cells[cell_offset(col, row)];
-  testkit::Cell s = shown->cell(col, row);
+  testkit::Look s = shown->look(col, row);
   int fg = c[1] & 0x0F, bg = (c[1] >> 4) & 0x07;
   FUZZ_CHECK(s.width == 1);
   // A blank shows no foreground: only its background must be right.
   bool blank = utf8 ? cp437_unicode[c[0]] == U' ' : shows_blank(c[0]);
-  FUZZ_CHECK(blank || testkit::palette_index(s.fg) == shown_colour[fg]);
-  FUZZ_CHECK(testkit::palette_index(s.bg) == shown_colour[bg]);
+  FUZZ_CHECK(blank || s.fg == shown_colour[fg]);
+  FUZZ_CHECK(s.bg == shown_colour[bg]);
   FUZZ_CHECK(!s.bold && !s.reverse);  // sixteen colours need neither
   if (utf8) {
     FUZZ_CHECK(s.glyph == cp437_unicode[c[0]]);
@@ -161,11 +167,16 @@ void check_cell(int col, int row) {
   }
 }
 
-// The emulator, fed what the writer sent, shows the console model.
-void check_shown(const std::string& bytes) {
+// The emulator, fed what the writer sent, shows the console model. Only
+// rows from `first` to `last` may differ from what was checked last, and
+// those libvterm redraws: the others stay as they were checked.
+void check_shown(std::string_view bytes, int first = 1, int last = SCREEN_ROWS) {
   if (!FUZZ_SHOWN) return;
+  shown->forget_damage();
   shown->feed(bytes);
-  for (int row = 1; row <= SCREEN_ROWS; row++)
+  auto [top, bottom] = shown->damaged_rows();
+  if (top <= bottom) first = std::min(first, top), last = std::max(last, bottom);
+  for (int row = first; row <= last; row++)
     for (int col = 1; col <= SCREEN_COLS; col++) check_cell(col, row);
   FUZZ_CHECK(shown->cursor_visible() == (console.cursor_type != 0));
   if (console.cursor_type != 0) {
@@ -185,6 +196,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   setenv("LC_ALL", FUZZ_LOCALE, 1);
   utf8 = terminal_info().utf8;
   FUZZ_CHECK(utf8 == (std::strcmp(FUZZ_LOCALE, "C") != 0));
+  dump = std::getenv("FUZZ_PRESENT_DUMP");
   out = open_memstream(&sent, &sent_length);
   in = std::fopen("/dev/null", "r");
   FUZZ_CHECK(out != nullptr && in != nullptr);
@@ -200,9 +212,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   wrap_rule_start(SCREEN_COLS);
   FUZZ_CHECK(screen_open_stream(kTerm, out, in));
   check_shown(take_output());
-  if (load_update(data, size, update)) {
+  int first, last;
+  if (load_update(data, size, update, &first, &last)) {
     screen_present();
-    check_shown(take_output());
+    check_shown(take_output(), first, last);
   }
   screen_close();
   take_output();

@@ -1,15 +1,17 @@
 #!/usr/bin/env bash
-# A long run: every target in turn on all cores (libFuzzer's fork mode, one
-# worker a core), sharing HOURS between them, then one row per target added
-# to the table at the end of fuzz/README.md.
+# A long run: every target in turn, each on FUZZ_WORKERS independent
+# workers sharing one corpus (each worker a libFuzzer process of its own,
+# started again after a finding until the target's time is up), HOURS
+# shared between the targets. The corpus the run leaves is minimised with
+# -merge=1 back into fuzz/corpus/TARGET, so that the next run, on any
+# machine, resumes from it; then one row per target is added to the table
+# at the end of fuzz/README.md, with the target's running total.
 #
 #   fuzz/long.sh BUILD HOURS [TARGET...]
 #
-# FUZZ_WORKERS sets the number of workers (default: every core). Each target
-# starts from its seeds and from what earlier runs found (BUILD/fuzz-work,
-# as fuzz/run.sh); a finding does not stop the run: its input is kept in
-# BUILD/fuzz-work/crashes and named in the row. Exits non-zero when there
-# was one.
+# FUZZ_WORKERS sets the number of workers (default: every core). A finding
+# does not stop the run: its input is kept in BUILD/fuzz-work/crashes and
+# named in the row. Exits non-zero when there was one.
 set -uo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -23,13 +25,36 @@ if ! [ "$seconds" -gt 0 ] 2>/dev/null; then
   exit 2
 fi
 readme="$here/README.md"
-commit=$(git -C "$here" rev-parse --short HEAD 2>/dev/null || echo unknown)
-git -C "$here" diff --quiet HEAD -- "$here/.." 2>/dev/null || commit="$commit+changes"
 
 work="$build/fuzz-work"
 mkdir -p "$work/crashes" "$work/logs"
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export ASAN_OPTIONS=detect_leaks=1
+
+# One worker: libFuzzer on the shared corpus until `end` (seconds since the
+# epoch), started again after each finding. Each start leaves a log.
+worker() {
+  local n=$1 end=$2 start=0 left
+  while left=$((end - $(date +%s))) && [ "$left" -gt 2 ]; do
+    "$binary" "${options[@]}" "-artifact_prefix=$work/crashes/$target-" -max_total_time="$left" \
+      -print_final_stats=1 "$corpus" >"$work/logs/$target-long-$n-$start.log" 2>&1
+    start=$((start + 1))
+  done
+}
+
+# The number of executions in a worker's log: libFuzzer's final count, or
+# where a finding cut it short before that was printed, its last status line.
+executions_in() {
+  local runs
+  runs=$(sed -nE 's/^stat::number_of_executed_units: *([0-9]+).*/\1/p' "$1" | tail -n 1)
+  [ -n "$runs" ] || runs=$(sed -nE 's/^#([0-9]+).*/\1/p' "$1" | tail -n 1)
+  echo "${runs:-0}"
+}
+
+# The executions of every earlier row of `target` in the table below.
+earlier_executions() {
+  awk -F'|' -v t="\`$1\`" '$4 ~ "^ *" t " *$" { gsub(/ /, "", $7); s += $7 } END { print s + 0 }' "$readme"
+}
 
 echo "fuzz-long: ${#targets[@]} targets, ${seconds} s each on $workers workers"
 found=0
@@ -40,35 +65,53 @@ for target in "${targets[@]}"; do
     found=1
     continue
   fi
-  log="$work/logs/$target-long.log"
+  commit=$(git -C "$here" rev-parse --short HEAD 2>/dev/null || echo unknown)
+  # What the runs themselves change (the table, the corpus) is no change.
+  git -C "$here" diff --quiet HEAD -- "$here/.." ":(exclude)$here/README.md" \
+    ":(exclude)$here/corpus" 2>/dev/null || commit="$commit+changes"
+  kept="$here/corpus/$target"
+  seeds=$(target_corpus "$target")
+  corpus="$work/corpus/$target"
+  rm -rf "$corpus" "$work/logs/$target-long-"*
+  mkdir -p "$corpus"
+  cp "$seeds"/* "$corpus"/
   mark="$work/logs/$target-long.start"
   touch "$mark"
-  mkdir -p "$work/corpus/$target"
   target_options "$target"
-  "$binary" "${options[@]}" "-artifact_prefix=$work/crashes/$target-" -fork="$workers" \
-    -ignore_crashes=1 -ignore_timeouts=1 -ignore_ooms=1 -max_total_time="$seconds" \
-    "$work/corpus/$target" "$(target_seeds "$target")" >"$log" 2>&1
-  # The parent's last status line: #EXECUTIONS: cov: C ft: F corp: N exec/s ...
-  status=$(grep -E '^#[0-9]+: cov:' "$log" | tail -n 1)
-  runs=$(sed -E 's/^#([0-9]+):.*/\1/' <<<"$status")
-  took=$(sed -nE 's/.* time: ([0-9]+)s.*/\1/p' <<<"$status")
-  # The coverage of the corpus the run leaves, from one replay of it: fork
-  # mode's own cov starts from the features of the corpus it resumes.
-  replay=$("$binary" "${options[@]}" -runs=0 "$work/corpus/$target" 2>&1 |
+  began=$(date +%s)
+  end=$((began + seconds))
+  for n in $(seq 1 "$workers"); do worker "$n" "$end" & done
+  wait
+  took=$(($(date +%s) - began))
+  runs=0
+  for log in "$work/logs/$target-long-"*.log; do runs=$((runs + $(executions_in "$log"))); done
+
+  # The corpus kept: the named inputs (the seeds, and the inputs of findings
+  # once fixed) as they are, and of the rest what adds coverage to them.
+  merged="$work/merged-$target"
+  rm -rf "$merged" && mkdir -p "$merged"
+  find "$seeds" -maxdepth 1 -type f -regextype posix-extended ! -regex '.*/[0-9a-f]{40}' \
+    -exec cp {} "$merged"/ \;
+  "$binary" "${options[@]}" -merge=1 "$merged" "$corpus" >"$work/logs/$target-merge.log" 2>&1 ||
+    { echo "fuzz_$target: the merge failed (log: $work/logs/$target-merge.log)" >&2; found=1; continue; }
+  rm -rf "$kept" && mkdir -p "$kept" && cp "$merged"/* "$kept"/
+  files=$(find "$kept" -type f | wc -l)
+  bytes=$(du -sb "$kept" | cut -f1)
+
+  # The coverage of the corpus kept, from one replay of it.
+  replay=$("$binary" "${options[@]}" -runs=0 "$kept" 2>&1 |
     grep -E '^#[0-9]+.*(INITED|DONE)' | tail -n 1)
   cov=$(sed -nE 's/.* cov: ([0-9]+).*/\1/p' <<<"$replay")
   ft=$(sed -nE 's/.* ft: ([0-9]+).*/\1/p' <<<"$replay")
   findings=$(find "$work/crashes" -name "$target-*" -newer "$mark" -printf '%f ' | sed 's/ $//')
-  if [ -z "$status" ]; then
-    echo "fuzz_$target: no status line (log: $log)" >&2
-    found=1
-    continue
-  fi
   per_worker=$((runs / (took > 0 ? took : 1) / workers))
+  total=$(($(earlier_executions "$target") + runs))
   echo "fuzz_$target: $runs executions in ${took} s, $per_worker a second a worker," \
-    "cov $cov, ft $ft, findings: ${findings:-none} (log: $log)"
+    "cov $cov, ft $ft, corpus $files files ($bytes bytes), total $total," \
+    "findings: ${findings:-none}"
   [ -z "$findings" ] || found=1
-  printf '| %s | %s | `%s` | %s | %s | %s | %s | %s | %s | %s |\n' "$(date -u +%F)" "$commit" \
-    "$target" "$took" "$workers" "$runs" "$per_worker" "$cov" "$ft" "${findings:-none}" >>"$readme"
+  printf '| %s | %s | `%s` | %s | %s | %s | %s | %s | %s | %s | %s | %s |\n' "$(date -u +%F)" \
+    "$commit" "$target" "$took" "$workers" "$runs" "$per_worker" "$cov" "$ft" "$files" "$total" \
+    "${findings:-none}" >>"$readme"
 done
 exit $found

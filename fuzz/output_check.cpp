@@ -16,7 +16,7 @@ namespace {
 
 const char* const kCsiFinals = "mHJKhldGrtXb@PLMABCDST";
 
-std::string describe(const std::string& bytes, std::size_t at, const char* what) {
+std::string describe(std::string_view bytes, std::size_t at, const char* what) {
   std::string near;
   for (std::size_t i = at; i < bytes.size() && i < at + 12; i++) {
     char hex[5];
@@ -40,7 +40,7 @@ bool allowed_escape(const testkit::EscapeToken& t) {
 }
 
 // The length of the well-formed UTF-8 character at bytes[at] (sets *ch), or 0.
-std::size_t utf8_length(const std::string& bytes, std::size_t at, char32_t* ch) {
+std::size_t utf8_length(std::string_view bytes, std::size_t at, char32_t* ch) {
   auto byte = [&](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
   unsigned char lead = byte(at);
   std::size_t n;
@@ -66,7 +66,7 @@ std::size_t utf8_length(const std::string& bytes, std::size_t at, char32_t* ch) 
 
 }  // namespace
 
-std::string first_foreign_output(const std::string& bytes, bool utf8) {
+std::string first_foreign_output(std::string_view bytes, bool utf8) {
   using Kind = testkit::EscapeToken::Kind;
   std::string found;
   testkit::EscapeTokenizer tokens;
@@ -102,8 +102,8 @@ std::string first_foreign_output(const std::string& bytes, bool utf8) {
       default:
         if (!allowed_escape(t)) {
           std::size_t at = bytes.rfind('\x1b', t.end - 1);
-          found = describe(bytes, at == std::string::npos ? 0 : at,
-                           "escape sequence not the writer's own");
+          found =
+              describe(bytes, at == bytes.npos ? 0 : at, "escape sequence not the writer's own");
         }
         return;
     }

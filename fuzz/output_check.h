@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 // The allowed forms:
 //  - CSI with parameters of digits, ';' and '?' only, ending in one of the
@@ -17,7 +18,7 @@
 //    are printable in the current locale and not C1 controls.
 // Returns "" when every byte is one of these, else a description of the
 // first one that is not.
-std::string first_foreign_output(const std::string& bytes, bool utf8);
+std::string first_foreign_output(std::string_view bytes, bool utf8);
 
 // The last column's rule (testing/pending_wrap.h), over the frames one
 // terminal `cols` wide is sent: wrap_rule_start before the first frame,

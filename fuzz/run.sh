@@ -3,7 +3,7 @@
 #
 #   fuzz/run.sh BUILD SECONDS [TARGET...]
 #
-# SECONDS 0 replays the seed corpora once; otherwise each target fuzzes for
+# SECONDS 0 replays the corpora in fuzz/corpus once; otherwise each target fuzzes for
 # that long, starting from its seeds and from what earlier runs found (kept
 # in BUILD/fuzz-work, never in the repository). Targets: decoder
 # decoder_split loader console present present_ascii present_shown
@@ -24,7 +24,7 @@ export ASAN_OPTIONS=detect_leaks=1
 failed=()
 for target in "${targets[@]}"; do
   binary="$build/fuzz/fuzz_$target"
-  seeds=$(target_seeds "$target")
+  seeds=$(target_corpus "$target")
   log="$work/logs/$target.log"
   if [ ! -x "$binary" ]; then
     echo "fuzz_$target: not built in $build" >&2

@@ -20,12 +20,22 @@ take_arguments() {
   [ ${#targets[@]} -gt 0 ] || targets=("${all_targets[@]}")
 }
 
-# The variants of a target share its seeds: decoder_split decoder's, the
-# four screen writers present's.
+# The seeds a target starts from, which its variants share: decoder_split
+# decoder's, the four screen writers present's.
 target_seeds() {
   local seeds=${1%_ascii}
   seeds=${seeds%_shown}
   echo "$here/corpus/${seeds%_split}"
+}
+
+# A target's corpus in the repository: its own folder once a long run has
+# kept one (fuzz/long.sh), else its seeds.
+target_corpus() {
+  if [ -d "$here/corpus/$1" ]; then
+    echo "$here/corpus/$1"
+  else
+    target_seeds "$1"
+  fi
 }
 
 # libFuzzer's options for a target, into the array `options`.

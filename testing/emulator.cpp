@@ -83,6 +83,7 @@ void Emulator::reset() {
   scrollback_.clear();
   prop_changes_.clear();  // the reset's own settings are no program's doing
   damage_count_ = 0;
+  forget_damage();
 }
 
 void Emulator::feed(std::string_view bytes, size_t offset, Clock::time_point at) {
@@ -125,6 +126,7 @@ int Emulator::flushed_cursor_col(std::string& out) {
 // Mode 69 and the margins it allows, as the program sets them.
 void Emulator::margins_from(const EscapeToken& t) {
   if (t.kind != EscapeToken::Kind::kCsi || t.malformed || !t.intermediates.empty()) return;
+  if (t.final != 'h' && t.final != 'l' && t.final != 's') return;  // before the numbers are read
   bool is_private = t.params.rfind('?', 0) == 0;
   std::vector<long> numbers = csi_numbers(t.params);
   if (is_private && (t.final == 'h' || t.final == 'l')) {
@@ -272,8 +274,8 @@ int Emulator::rows() const {
 
 VTermScreenCell Emulator::raw_cell(int col, int row) const {
   VTermScreenCell c;
-  if (col < 1 || col > cols() || row < 1 || row > rows() ||
-      !vterm_screen_get_cell(screen_, VTermPos{row - 1, col - 1}, &c))
+  // libvterm itself says no to a cell outside the screen.
+  if (!vterm_screen_get_cell(screen_, VTermPos{row - 1, col - 1}, &c))
     throw std::out_of_range("cell " + std::to_string(col) + "," + std::to_string(row));
   return c;
 }
@@ -312,6 +314,20 @@ Cell Emulator::cell(int col, int row) const {
   out.reverse = c.attrs.reverse;
   out.width = c.width;
   return out;
+}
+
+Look Emulator::look(int col, int row) const {
+  VTermScreenCell c = raw_cell(col, row);
+  auto index = [](const VTermColor& color) {
+    bool indexed = !(color.type & VTERM_COLOR_DEFAULT_MASK) && VTERM_COLOR_IS_INDEXED(&color);
+    return indexed ? int(color.indexed.idx) : -1;
+  };
+  return Look{c.chars[0] == 0 ? U' ' : char32_t(c.chars[0]),
+              index(c.fg),
+              index(c.bg),
+              bool(c.attrs.bold),
+              bool(c.attrs.reverse),
+              c.width};
 }
 
 Color Emulator::convert(const VTermColor& color) const {
@@ -357,8 +373,14 @@ bool Emulator::ever_had(VTermProp prop, int value) const {
                      [&](const PropChange& c) { return c.prop == prop && c.value == value; });
 }
 
-int Emulator::on_damage(VTermRect, void* user) {
-  static_cast<Emulator*>(user)->damage_count_++;
+int Emulator::on_damage(VTermRect rect, void* user) {
+  auto* self = static_cast<Emulator*>(user);
+  self->damage_count_++;
+  if (rect.start_row < rect.end_row) {
+    bool none = self->damage_top_ == self->damage_bottom_;
+    self->damage_top_ = none ? rect.start_row : std::min(self->damage_top_, rect.start_row);
+    self->damage_bottom_ = none ? rect.end_row : std::max(self->damage_bottom_, rect.end_row);
+  }
   return 1;
 }
 

@@ -16,6 +16,7 @@
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "testing/escapes.h"
@@ -42,6 +43,16 @@ struct Cell {
   std::string ch = " ";   // UTF-8; a blank for a cell never written, "" for a wide one's right half
   char32_t glyph = U' ';  // its first character
   Color fg, bg;
+  bool bold = false;
+  bool reverse = false;
+  int width = 1;
+};
+
+// What a cell shows, less its text and its colours' RGB: cheap enough to
+// look at every cell of the screen after every frame (the fuzz targets).
+struct Look {
+  char32_t glyph = U' ';  // the first character
+  int fg = -1, bg = -1;   // palette_index() of the colours
   bool bold = false;
   bool reverse = false;
   int width = 1;
@@ -87,6 +98,7 @@ class Emulator {
   std::string screen_text() const;  // all rows, trimmed, joined by '\n'
   bool screen_contains(const std::string& needle) const;
   Cell cell(int col, int row) const;  // throws std::out_of_range outside the screen
+  Look look(int col, int row) const;  // as cell()
   Pos cursor() const;
   bool cursor_visible() const { return cursor_visible_; }
   bool altscreen() const { return altscreen_; }
@@ -96,6 +108,10 @@ class Emulator {
   const std::vector<PropChange>& prop_changes() const { return prop_changes_; }
   bool ever_had(VTermProp prop, int value) const;
   size_t damage_count() const { return damage_count_; }
+  // The first and last row (from 1) libvterm has redrawn anything in since
+  // forget_damage() (or the reset); first > last for none.
+  std::pair<int, int> damaged_rows() const { return {damage_top_ + 1, damage_bottom_}; }
+  void forget_damage() { damage_top_ = damage_bottom_ = 0; }
   // The ANSI colour 0-15 a colour looks like (by its RGB), or -1; the
   // default colour is none.
   int looks_ansi(const Color& c) const;
@@ -135,6 +151,7 @@ class Emulator {
   std::vector<std::string> scrollback_;
   std::vector<PropChange> prop_changes_;
   size_t damage_count_ = 0;
+  int damage_top_ = 0, damage_bottom_ = 0;  // rows [top, bottom) from 0; empty when equal
 };
 
 std::string to_string(const Color& color);

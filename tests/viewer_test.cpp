@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <fstream>
 #include <string>
 
 #include "platform/console/console.h"
@@ -11,6 +10,7 @@
 #include "platform/console/keys.h"
 #include "screens/images.h"
 #include "tests/fixtures.h"
+#include "tests/mapping_count.h"
 #include "tests/scripted_device.h"
 #include "viewer/article.h"
 
@@ -163,28 +163,21 @@ TEST_F(Viewer, FourHundredFiftyLinesPageDownToTheEnd) {
 }
 
 // The line store and the read block are mapped for a viewing only: twenty
-// viewings leave no mapping behind.
+// viewings leave none of the viewer's mappings behind, each given back
+// whole. Counted at the viewer's own calls (the maps of the whole process
+// change with the allocator and valgrind).
 TEST_F(Viewer, ViewingsLeaveNothingMapped) {
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "AddressSanitizer's allocator maps and unmaps as it goes";
-#endif
-  // Writable and executable mappings are not the reader's: valgrind keeps
-  // the code it translates in them, and takes more as the tests run.
-  auto mappings = [] {
-    std::ifstream maps("/proc/self/maps");
-    std::string line;
-    int count = 0;
-    while (std::getline(maps, line)) count += line.find(" rwxp ") == std::string::npos;
-    return count;
-  };
   article_of(450);
   EXPECT_TRUE(view({KEY_PGDN, KEY_ESC}));
-  int before = mappings();
+  int made_before = mappings_made();
+  // A viewing the script cut short keeps its line store: other tests' stay.
+  std::map<void*, std::size_t> held_before = mappings_held();
   for (int i = 0; i < 20; i++) {
     script_reset();
     EXPECT_TRUE(view({KEY_PGDN, KEY_DOWN, KEY_ESC}));
   }
-  EXPECT_EQ(mappings(), before);
+  EXPECT_EQ(mappings_made() - made_before, 40);  // a line store and a read block a viewing
+  EXPECT_EQ(mappings_held(), held_before);
 }
 
 TEST_F(Viewer, EmptyArticle) {

@@ -111,7 +111,10 @@ function quox2Layout(painter, repaint) {
       panel.style.width = Math.floor(width - size[0] / ratio) + "px";
     } else {
       panel.style.width = "";
-      size = screenFor(width, height - panel.offsetHeight, ratio);
+      // The panel's height as laid out, in fractions of a pixel: offsetHeight
+      // rounds it, to the nearest, which takes a device pixel or two from
+      // the screen, or gives it more than fits, as the help line's font has it.
+      size = screenFor(width, height - panel.getBoundingClientRect().height, ratio);
     }
     if (painter.resize(size[0], size[1])) repaint();
     const cssWidth = size[0] / ratio, cssHeight = size[1] / ratio;

@@ -18,6 +18,9 @@ const WINDOWS = [
   ["a laptop", { width: 1280, height: 800, deviceScaleFactor: 1 }],
   ["a laptop at 150 %", { width: 853, height: 533, deviceScaleFactor: 1.5 }],
   ["a laptop at 200 %", { width: 640, height: 400, deviceScaleFactor: 2 }],
+  // Here the help line's lines come to a height more than half a pixel
+  // above a whole one, in DejaVu Sans as in other fonts.
+  ["a laptop at 300 %", { width: 427, height: 267, deviceScaleFactor: 3 }],
 ];
 
 // Firefox under WebDriver BiDi has no touch or mobile viewport: its phones
