@@ -121,7 +121,7 @@ void wrap_rule_start(int cols) {
   wrap_watch = std::make_unique<testkit::PendingWrapWatch>(cols);
 }
 
-std::string wrap_rule_broken(const std::string& bytes) {
+std::string wrap_rule_broken(std::string_view bytes) {
   return wrap_watch->feed(bytes);
 }
 

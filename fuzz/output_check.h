@@ -25,7 +25,7 @@ std::string first_foreign_output(std::string_view bytes, bool utf8);
 // then "" for each frame while no backspace, CUF, CUB, HPR or line feed
 // came while the cursor waited in the last column, else what came.
 void wrap_rule_start(int cols);
-std::string wrap_rule_broken(const std::string& bytes);
+std::string wrap_rule_broken(std::string_view bytes);
 
 // Runs the check on known good and bad output; aborts if it misjudges one.
 void output_check_self_test();
