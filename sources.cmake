@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Every folder's own list of sources, read by the program's build
 # (CMakeLists.txt), the page's (web/CMakeLists.txt) and the fuzzers'
 # (fuzz/CMakeLists.txt). QUOX2_ROUTINE_SOURCES: the program's routines, the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Which CPUs the programs and the benchmark run on. Where a process lands
 // weighs on a step's latency as much as what it does there (an idle CPU
 // wakes more slowly than a busy one, a virtual one more slowly still), so

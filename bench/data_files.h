@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The texts the two programs read: an article's lines, the same lines as a
 // plain file for less, and large data files made from the bundled issue.
 #pragma once

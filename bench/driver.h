@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Driving one program in its pseudo-terminal for measuring: keys in the
 // form the program asked for, and responses timed to their last byte.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The floor of a line step: a program that does nothing but read each Down
 // key and write one response of a given size, in one write. Whatever a
 // reader's step costs beyond this program's is its own; the rest is the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // quox2 against less, side by side in one run, in 80 x 25 pseudo-terminals
 // under a terminal emulator: step latency, bytes, CPU, idle cost, memory,
 // start-up, many readers at once, and opening an article of a large file.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // What the kernel counts for a process: CPU time, voluntary context
 // switches (each one a sleep, so a wake-up) and resident memory, summed
 // over its threads.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The two programs as the benchmark drives them: how each starts, reaches
 // the article's top, and shows the article after a number of steps. Every
 // check reads the terminal emulator's cells, so a step that did not scroll

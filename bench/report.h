@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The figures of all runs, and the one table made of them.
 #pragma once
 

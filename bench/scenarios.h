@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The measurements, one function per kind: stepping through the article,
 // sitting idle, many readers at once, opening an article, and `wc -l`.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Order statistics over samples, and the spread of one figure over runs.
 #pragma once
 

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Takes the README's pictures from the real program: quox2 on the bundled
 # issue in an 80 x 25 xterm on a private Xvfb display, driven with xdotool,
 # each picture the xterm window alone, saved as PNG in docs/pictures/; then

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The README's pictures of the page (run by docs/make_pictures.sh): the
 // built page in headless Chromium on a turned phone, touch and its keys
 // beside the screen, and on a laptop's window, each saved as PNG.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The fuzz targets' one way to fail: say which property broke, then abort,
 // so libFuzzer keeps the input as a crash.
 #pragma once

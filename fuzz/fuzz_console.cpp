@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Random sequences of console operations, with arbitrary arguments and
 // text, on the scripted device. AddressSanitizer watches every access to
 // the cells and the buffers (each gettext/puttext buffer is exactly the

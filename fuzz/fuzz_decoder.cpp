@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The input decoder under the terminal device's own reading loop: bytes
 // arrive in chunks at times the fuzzer picks; after each chunk the loop
 // decodes while a call takes bytes, and once the Esc wait has passed it

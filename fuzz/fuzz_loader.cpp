@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // ChargerArticle over fuzzer-made data files, read the real way: the bytes
 // go to QUOX02.DAT in a temporary folder (in memory where /dev/shm is) that
 // is the current directory.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The screen writer over an arbitrary screen. Properties:
 //  - whatever bytes the cells hold, what reaches the terminal is the
 //    writer's own control sequences and printable text (output_check.h); in

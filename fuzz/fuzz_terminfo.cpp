@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The terminfo string checker against terminfo's own interpreter: whatever
 // string it accepts for n integer parameters, tiparm formats with n integers
 // without a crash or a read out of bounds (the sanitizers watch).

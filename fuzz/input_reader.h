@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Reading a fuzz input from the front, a field at a time. Past the end
 // every number is 0 and every string empty, so any input is a valid one.
 #pragma once

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # A long run: every target in turn, each on FUZZ_WORKERS independent
 # workers sharing one corpus (each worker a libFuzzer process of its own,
 # started again after a finding until the target's time is up), HOURS

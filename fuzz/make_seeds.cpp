@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Writes the fuzz targets' seed corpora: real key and mouse sequences,
 // pieces of the bundled issue and data files like the tests' fixtures,
 // console sessions like the program's, and the screen pictures. Each seed

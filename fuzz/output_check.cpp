@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The allow-list of the screen writer's output, read with the escape
 // tokenizer the emulator uses, and its own test.
 #include "fuzz/output_check.h"

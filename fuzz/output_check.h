@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // What the screen writer may send to the terminal: its own control
 // sequences and printable text, nothing that a cell's bytes could smuggle
 // through (no OSC or DCS string, no C1 control, no other control byte).

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Runs the fuzz targets built in BUILD (cmake -DQUOX2_FUZZ=ON, with clang).
 #
 #   fuzz/run.sh BUILD SECONDS [TARGET...]

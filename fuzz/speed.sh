@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Executions a second, one worker, for each target: all of them at once,
 # each from a fresh copy of its seeds, for SECONDS (libFuzzer's own count,
 # stat::number_of_executed_units, over the time).

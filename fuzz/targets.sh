@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-2.0-or-later
 # What fuzz/run.sh and fuzz/long.sh share: the targets, their seeds and
 # their options. Sourced, with `here` set to this folder.
 

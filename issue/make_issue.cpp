@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Build tool: makes the bundled issue's data file from its editable sources.
 // issue/preamble.txt and issue/articles/NN-name.txt (NN = 01 to 21) are
 // UTF-8 text; the data file is code page 437 with CR LF line ends: the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The menu's key handler: a small table of key codes, compared whole, and
 // the commands that move the highlight, open an article and leave.
 #include <cstring>

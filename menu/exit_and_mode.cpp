@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Esc asks before leaving, in a box drawn over the logo at (20,11)-(59,13);
 // Tab asks the mouse driver again and switches the display mode, revealing
 // the other menu picture from the top while the list stays as it was.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The menu screen and the main loop.
 #include "menu/menu.h"
 

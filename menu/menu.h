@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The menu: the table of contents, the menu screen and its main loop, the
 // key commands, the mouse, the exit confirmation and the display-mode switch.
 // The list window is (2,17)-(77,23); row r shows entry element + (r - posy).

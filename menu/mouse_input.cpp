@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The menu's mouse poll: a new left press selects the row under it and may
 // complete a double click (under 4 ticks of the 18.2 Hz clock, about 0.22 s);
 // a button held on a list arrow (79,17) or (79,23) scrolls every 80 ms.

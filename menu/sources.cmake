@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-2.0-or-later
 # The menu: the table of contents, its keys and mouse, the exit box.
 set(QUOX2_MENU_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/commands.cpp

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The table of contents: section (17 characters), title (40) and author
 // (18), padded with blanks, 75 characters and two NULs. Entry k is article
 // k + 1 of the data file.

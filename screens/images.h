@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The four built-in screen pictures, 80 x 25 cells of (character, attribute),
 // row by row, and the display mode that chooses between their variants.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Build-time tool: turns the readable screen pictures in screens/art into the
 // constant 4000-byte arrays the program shows (character, attribute per cell).
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The display mode and the choice of picture it makes.
 #include <cstring>
 

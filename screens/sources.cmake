@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-2.0-or-later
 # The screen pictures: readable sources in art/, made into arrays at build
 # time by make_images.cpp; mode.cpp picks the pair in use.
 set(QUOX2_SCREENS_SOURCES ${CMAKE_CURRENT_LIST_DIR}/mode.cpp)

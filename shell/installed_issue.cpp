@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Where `make install` put the bundled issue, fixed when the program is
 // built: the reader names it when QUOX02.DAT is not in the current folder.
 #include "shell/shell.h"

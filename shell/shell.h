@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The program's entry: the command line, the start-up banner and the shutdown.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Start-up and shutdown: the one option, the help text, the data-file test,
 // the banner with the adapter and mouse reports, and the closing screen.
 #include <cstdio>

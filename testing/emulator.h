@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A real terminal emulator (libvterm) read back cell by cell: what a
 // terminal shows of a program's output. libvterm 0.1.4's faults are made up
 // for here, once: a repeat (REP, CSI n b) is spelled out before it sees it,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // One reader of the escape sequences in a terminal's output, fed in pieces
 // as they come: text, control bytes, CSI, two-byte escapes and the string
 // sequences (OSC, DCS, SOS, PM, APC), each handed on whole. The emulator,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The last column's rule, followed token by token (pending_wrap.h).
 #include "testing/pending_wrap.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A terminal's output read for one rule: once a glyph is written in the
 // last column the cursor waits to wrap, and terminals disagree on where a
 // relative step from there goes (kitty takes a backspace to the last

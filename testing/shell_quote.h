@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Paths and words handed to /bin/sh (std::system, popen, sh -c, a tmux
 // pane's command): each one quoted, so that a clone or a temporary folder
 // whose path holds a space, a quote or a $ stays one word.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A folder of its own for one test or benchmark, removed with all it holds,
 // and the file reading they share.
 #pragma once

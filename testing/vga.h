@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // What colours a terminal should show for the PC's sixteen: the VGA text
 // palette, and on a 256-colour terminal the fixed entry (16-255) nearest to
 // each, never the theme's own first sixteen.

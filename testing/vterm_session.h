@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A program in a pseudo-terminal, watched through a real terminal emulator
 // (testing/emulator.h) on the master side: the end-to-end tests and the
 // benchmarks type into it and read back the emulator's cells, cursor and

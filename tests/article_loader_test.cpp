@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Picking one article out of a data file into the 450-line store: the
 // separators, the 78-character pieces, carriage returns, Ctrl-Z, the end of
 // the data and the line and page counts.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The issue the reader ships with: issue/QUOX02.DAT is what its sources
 // make, and every article loads whole, as its source says, in 78-character
 // pieces.

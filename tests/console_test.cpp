@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The console operations on the cell model: windows, cursor, formatted
 // output with its control bytes, standard output, line insert and delete,
 // rectangle save and restore, the clock and the keyboard's getch.

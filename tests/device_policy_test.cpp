@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The device policy, once for every port, run over the scripted port: when
 // the screen is shown, how long a wait lasts, what a held button may do,
 // what becomes of mouse changes nobody polled, how delays keep time.

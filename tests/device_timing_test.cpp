@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The devices' shared rules about time: delays that keep to deadlines, the
 // next tick of the 18.2 Hz clock, the bell's limit.
 #include "platform/device/device_timing.h"

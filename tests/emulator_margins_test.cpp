@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The test terminal keeps xterm's rules at left and right margins, which
 // libvterm 0.1.4 alone does not: the screen writer's checks with margins
 // are only as good as these.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The escape tokenizer the emulator and the output checks read with: each
 // form comes out whole with its parts, and the same however the bytes are cut.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Temporary data folders and screen reading for the behaviour tests.
 #include "tests/fixtures.h"
 

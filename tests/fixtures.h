@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Helpers the behaviour tests share: a temporary folder holding a data file,
 // and reading the console's screen back as text and colours.
 #pragma once

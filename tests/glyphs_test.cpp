@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The code page 437 glyph table: every byte shows a printable character,
 // none reaches the terminal as a control code, and the table inverts.
 #include "platform/console/glyphs.h"

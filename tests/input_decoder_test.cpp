@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The input decoder: terminal bytes in, PC key codes and mouse reports out.
 // Every case is fed at once, byte by byte and split in two at every byte, the
 // way reads from a terminal may cut it, and must give the same events.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The key table the page's key map is written from, against the terminal's
 // input decoder: a key and its modifiers give the same PC key code in the
 // page as in a terminal.

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-2.0-or-later
 # make install's PREFIX, as make reads it (make -n runs nothing): one with a
 # space is taken whole; an empty one, or one with a quote, a backslash, a
 # backquote or a $, is refused with a line naming PREFIX, and make fails.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The mappings the routines ask for (console_map) and give back
 // (console_unmap), seen at their calls: the unit tests are linked with
 // --wrap for both, and every call goes on to the real one.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The menu through the real routines on the scripted device: the first
 // drawing, the highlight and the scrolling list, opening articles by key and
 // by double click, the mouse, the exit box and the display-mode switch.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The mouse driver's functions 0 to 3, its show counter, CheckBit and the
 // adapter detection.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The four built-in screen pictures: every cell that the menu and the viewer
 // write into or rely on, the characters and colours each mode's art may use,
 // and the choice of picture that the display mode makes.

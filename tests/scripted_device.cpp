@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The scripted device: virtual time, queued input, a log of what went out.
 // It is a port of the device policy like the terminal and the page: waits
 // jump the virtual clock to the next scripted event or to their deadline.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The scripted device: the console's outside world for tests. A test queues
 // keys and mouse states at virtual times; waits advance a virtual clock at
 // once. When the program waits for input that the script will never give,

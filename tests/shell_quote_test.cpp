@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The quoting the tests and benchmarks use for every path they hand to
 // /bin/sh: the shell gives back each word exactly as it was.
 #include "testing/shell_quote.h"

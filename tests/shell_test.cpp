@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The program's entry: the option, the help text, the data-file test, the
 // banner and the closing screen. First through build/quox2 itself with its
 // output in a pipe, then through quox2_main on the scripted device.

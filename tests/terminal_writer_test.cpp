@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The screen writer's frames fed to a real terminal emulator (libvterm):
 // after every frame the emulator shows the console model exactly, on a
 // 256-colour, an 8-colour and a colourless terminal, in UTF-8 and ASCII, in

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Which terminfo strings with parameters are safe to format: real entries'
 // strings are, strings that read a parameter as a string, refer to more
 // parameters than are passed or could trap are not.

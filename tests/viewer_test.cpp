@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The article viewer through the real routines on the scripted device:
 // what the text window and the status fields show after each command.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The data file QUOX02.DAT and one article of it in a fixed line store.
 #pragma once
 

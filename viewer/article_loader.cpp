@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Picking one article out of the data file. The file is code page 437 text:
 // carriage returns vanish, the first Ctrl-Z ends the data, and it is read in
 // pieces of at most 78 characters, each piece one line of the article. A

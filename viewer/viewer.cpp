@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The article viewer: one article full-screen, fifteen lines at a time in
 // the text window (1,9)-(77,23), scrolled by line and page with the keys or
 // by holding the left button on the scroll bar's arrows (79,9) and (79,23).

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # What the page's build (`need.sh web`) or its browser tests (`need.sh test`)
 # need of the machine. As root with apt-get, what is missing is installed;
 # otherwise the packages to install are named and the make stops.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The browser device: the program's console in a web page (platform/browser/quox2.js).
 // The page turns keys and mouse events into PC key codes and screen cells
 // and queues them; this side takes them from the queue whenever the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 "use strict";
 // The screen at the device's own pixels, as large as the window allows
 // beside the page's controls, and the full-screen button.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Makes the one-file page: the page's template with its scripts, the
 // compiled program and its wasm, the font and the key map put in place,
 // and the content policy naming the page's own scripts and style by hash.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // What the page reads of the console model between frames, for the address
 // it keeps: whether an article is open. The viewer turns a wheel notch into
 // several lines while it is open and back to one key as it closes, so that

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The page around the program: the canvas and its font, keys and mouse
 // turned into PC key codes and screen cells, the data file dropped or
 // chosen, and window.quox2, what the tests read the screen through.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The screen's text as text: a layer of its 25 rows for screen readers, the
 // browser's find and the selection, and a polite live region that says
 // what changed, in words. The rows are a list of list items with their

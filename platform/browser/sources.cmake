@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-2.0-or-later
 # The browser port, linked into the web page (web/CMakeLists.txt), and the
 # page's own files, which platform/browser/make_page.cpp puts into one.
 # The page's program starts at the terminal program's own main.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Touch does what keys do: the on-screen keys, one finger as the mouse, a
 // swipe as Up and Down, a tap on the highlighted entry as Enter.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The console operations over the cell model. They edit `console` only and
 // leave showing it to the device, which presents it whenever the program
 // waits. Positions are (column, row) from 1 on the 80 x 25 screen.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The text console as the program's routines see it: an 80 x 25 screen of
 // code page 437 cells with a window, a cursor and a text attribute, the
 // keyboard, the 18.2 Hz clock, the mouse driver and the adapter detection.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The console's state as plain data: the cells, the window, the cursor, the
 // text attribute, the cursor shape, the mouse driver's show counter and
 // what a notch of the wheel stands for.

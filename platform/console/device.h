@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // What the console needs from outside: the terminal, the keyboard and mouse,
 // the clock. Three devices implement it, chosen at link time: the terminal
 // device in the program, the browser device in the web page and the

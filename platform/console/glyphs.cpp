@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Code page 437 to Unicode, and the small UTF-8 helpers the table needs.
 #include "platform/console/glyphs.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Code page 437 glyphs: the picture each byte of a cell shows, as Unicode.
 // Bytes 0x01-0x1F and 0x7F have graphic forms; 0x00 shows blank. No entry is
 // a control character, so no cell byte can reach the terminal as a command.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Every key of the PC keyboard with the codes the keyboard BIOS gives for
 // it, plain, with Shift, with Ctrl and with Alt (0: the BIOS gives none).
 // Keys are named as a web page's KeyboardEvent.code names them; the page's

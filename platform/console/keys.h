@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // PC key codes: scan code * 256 + character, as the keyboard BIOS reports them.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The mouse driver (interrupt 0x33, functions 0 to 3) and the adapter
 // detection, over the device. The driver counts 8 position units per text
 // cell, so cell (c, r) is position ((c - 1) * 8, (r - 1) * 8).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The devices' shared rules about time.
 #include "platform/device/device_timing.h"
 

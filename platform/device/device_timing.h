@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // What every device does alike about time: the deadline of a delay, the
 // next tick of the routines' clock, how often the bell may ring. Pure: the
 // device gives the time, in milliseconds since the program started.

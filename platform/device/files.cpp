@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // What the routines ask of the system besides the screen: the data file and
 // memory for one use. The same in every port: the page has a file system of
 // its own (the bundled issue, or the one chosen) under the same calls.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The mouse driver's view of the reports: button changes in order.
 #include "platform/device/mouse_latch.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // What the mouse driver reports at a poll, from the reports that came in
 // since the previous one. Every press and release is kept in order and
 // shown to one poll each, so a quick click, or a whole double click that

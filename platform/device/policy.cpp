@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The device policy, the same over every port: the screen is presented
 // before every wait; a wait with nothing to do sleeps until input comes;
 // with a button held it wakes at the next tick of the routines' clock, and

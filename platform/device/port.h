@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // What an environment gives the device policy (policy.cpp), and what it
 // hands back. Three ports implement it, chosen at link time: the terminal
 // (platform/terminal/), the web page (platform/browser/) and the scripted

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-2.0-or-later
 # The device policy, written once over a port: waits, delays, the mouse
 # latch. The file calls are apart: the loader's fuzzer takes them alone.
 set(QUOX2_FILE_SOURCES ${CMAKE_CURRENT_LIST_DIR}/files.cpp)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The terminal input decoder: bytes from the terminal in, PC key codes and
 // mouse reports out. Every key form is a row of one table, written as the
 // terminal sends it unmodified; xterm's modifier parameter, or an Esc sent

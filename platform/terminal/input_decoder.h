@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Turns the bytes a terminal sends into PC key codes and mouse reports.
 // Pure: no I/O and no clock. The caller says, with `flush`, that the short
 // wait for the rest of a sequence is over, so a lone Esc can be told from

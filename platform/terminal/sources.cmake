@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-2.0-or-later
 # The terminal port. The input decoder and the terminfo checker are pure code,
 # also built into the tests and the fuzzers on their own.
 set(QUOX2_DECODER_SOURCES ${CMAKE_CURRENT_LIST_DIR}/input_decoder.cpp)

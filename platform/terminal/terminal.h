@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The terminal port's parts, shared between its files: what the terminal
 // is, the session that owns the terminal's modes and screen, plain output,
 // the signal handling that restores the terminal on every way out, and the

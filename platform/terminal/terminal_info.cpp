@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // What kind of terminal the program runs on, read once from the descriptors,
 // TERM, terminfo and the locale, and the screen writer's capabilities from
 // terminfo. Nothing is written to the terminal here.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Plain output, before and after the full screen: the help text, the
 // missing-file message, the banner and the closing screen, written to
 // standard output as they are, in the user's normal screen and scrollback.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The terminal port: the device policy's view of a real terminal. It alone
 // reads the terminal (read_terminal; but for a dying signal handler, which
 // reads the answers still awaited away) and sleeps (in poll(), on the

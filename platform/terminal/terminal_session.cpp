@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The terminal session: the one owner of what the terminal is put in and
 // shows. The full-screen phase's modes (alternate screen, raw input, mouse
 // reports), entered and left on every way in and out, and the frames of the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Signals. The fatal ones (every signal a handler can catch whose default
 // action ends the process) put the terminal back from inside the handler,
 // with only async-signal-safe calls, then end the process by the same

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The screen writer: the bytes that bring a terminal from what it shows to
 // what the console model holds. It keeps its own record of the terminal's
 // cells, cursor and rendition, so a frame writes only what changed, moves

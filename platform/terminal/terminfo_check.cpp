@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The terminfo parameter language, walked once from left to right. Both
 // branches of a conditional are walked as if both ran, so the stack counted
 // here is never smaller than the one the interpreter itself assumes when it

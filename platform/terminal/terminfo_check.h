@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Whether a terminfo string with parameters is safe to format: terminfo's
 // own interpreter (tiparm) reads a parameter as a string pointer where the
 // string says %s or %l, and reads more arguments than it was passed where

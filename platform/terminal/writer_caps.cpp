@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Capability formatting: terminfo's parameter strings with their numbers.
 // The simple ANSI forms are formatted here without allocating; anything
 // else goes to terminfo's own interpreter (term.h only lends tiparm, which

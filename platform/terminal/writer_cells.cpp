@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The cell passes: which cells differ from what the terminal shows, and
 // drawing them one pen at a time, each with the shortest cursor move, runs
 // of one rendition written straight on and runs of blanks erased.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The frame: what the writer knows of the terminal, reset for a new one,
 // and each frame's order of work (a clear or a scroll, then the cells that
 // differ, then the cursor), ending in one buffer for one write.

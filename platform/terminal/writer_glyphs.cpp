@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Glyph choice: code page 437 shown as Unicode where the locale is UTF-8,
 // else as the terminal's line-drawing characters and ASCII.
 #include "platform/console/glyphs.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // What the screen writer's files share, and nothing else includes: the
 // short sequence a frame is made of, the frame being built, and each job's
 // entry points (capabilities, glyphs, pens, motion, scrolling, the cells).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Cursor motion: the shortest way this terminal has from where its cursor
 // is to a cell, with the scrolling region's and the margins' rules kept.
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Pens and colours: a PC attribute as the terminal's rendition, in PC order
 // mapped to the terminal's colours, and the changes of rendition a frame
 // writes, only where they change.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Scrolling with regions and margins. A line step moves fifteen rows of the
 // text window by one row. Drawing that as changed cells repaints the whole
 // window; the terminal's own scrolling region moves it in a few bytes, and

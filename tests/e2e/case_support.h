@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // What the end-to-end test files share: the session and the rest of
 // testing/, a case that prints and names its test by its name, how quox2 is
 // started and how its screens are told apart, whole-screen snapshots, and a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // What a newcomer meets around the reader, in a pseudo-terminal under a
 // real terminal emulator: the shell's prompt on a line of its own after the
 // program's output (and the exact bytes through a pipe), the installed

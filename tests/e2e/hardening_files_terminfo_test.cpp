@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // quox2 on terminal descriptions whose strings it cannot format safely: an
 // entry compiled from xterm-256color with one string changed to take its
 // parameter as a string (%s, %l) or to refer to a parameter it is not

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Attacks on the terminal side of the reader, in a pseudo-terminal under a
 // real terminal emulator, each with the terminal's state checked after: a
 // button held with no release, a signal while the terminal reads nothing

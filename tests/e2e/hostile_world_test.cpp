@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // What a hostile world or an odd set-up brings, in a pseudo-terminal under a
 // real terminal emulator: a TERM full of escape sequences, standard output
 // that takes nothing, the terminal's answers still on their way at exit, a

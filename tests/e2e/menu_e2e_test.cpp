@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A whole session of build/quox2 on the bundled issue, in a pseudo-terminal
 // under a real terminal emulator: keys and xterm mouse reports typed in,
 // the emulator's cells and modes read back. One run goes through tmux.

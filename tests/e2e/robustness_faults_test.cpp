@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // quox2 as a good terminal citizen when something happens to it: the
 // ending signals and the crashes in every place it can wait, the terminal
 // hanging up (with SIGHUP left as it is, blocked or ignored), a start as a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The harness's means of making trouble, checked with /bin/sh and standard
 // tools whose behaviour is known: jobs that can stop, signals ignored or
 // blocked at the start, another user, CPU time, and a terminal that stops

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // quox2 fed with bad input: a hostile data file (every byte value, the
 // terminal's own escape sequences, floods of bells and backspaces), garbage
 // typed at it, data files that are empty, broken, huge, not files at all or

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // quox2's screen under a changing or unusual terminal: resizes to smaller
 // and larger sizes and back, a terminal that stops reading for 5 s, and the
 // locales and terminal types it must stay legible on (a non-UTF-8 locale,

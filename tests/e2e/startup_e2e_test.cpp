@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // quox2's start-up and shutdown, run in a pseudo-terminal under a real
 // terminal emulator: the help text, the missing data file, the banner and its
 // pause, the closing screen, and the terminal given back on every way out.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // What the shell finds when quox2 has ended: ended by any signal that ends a
 // program, or leaving while the terminal's answers to its questions are still
 // on their way (resized meanwhile, or never answered), or opening the exit box

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The real reader under valgrind in a pseudo-terminal, through a whole
 // session of keys (start-up, the menu, an article paged through, back, the
 // exit question, yes): no memory error and no leak in the terminal code, the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The harness itself, checked with /bin/sh and standard tools whose
 // behaviour is known, so that a failing quox2 test points at quox2.
 

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # What a terminal of the suite runs (run.sh): notes its TERM and whether it
 # says it has left and right margins (DECRQM for mode 69, as the reader
 # asks), then runs the command in the folder and notes how it ended

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # The reader in real terminal emulators under Xvfb (make test-terminals).
 # Each terminal gets a display of its own, DejaVu Sans Mono 12 and 80 x 25
 # cells. In each, a fixed walk (the menu, Tab to the other pictures, an

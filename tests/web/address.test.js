@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The address: its query as the command line, its fragment as the article
 // open, history entries for Back and Forward, a reload back at the article.
 "use strict";

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Benchmarks of the page (`make bench-web`), not tests: the page's size,
 // the time from opening it to the menu beyond the banner's 700 ms pause,
 // the time from a key to its frame for a line step and a page step in the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Another issue dropped on the page or chosen with the file button: read
 // by the data-file rules, whatever its bytes, and the page goes on working.
 "use strict";

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Keys as the program has them: the PC key code of every key and
 // combination, which keys the page keeps from the browser and which it
 // leaves, keys typed during the banner, and the key that ends the run.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The screen fills the window: the largest screen of whole device pixels,
 // 8:5 as its 80 x 25 cells of 8 x 16, that fits beside the page's controls,
 // drawn at the device's pixels exactly, on phones, a laptop and a laptop zoomed; the full-screen button;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Keyboard users leave the screen and come back: Ctrl-O opens the file
 // chooser, the page's controls are buttons in the tab order after the
 // screen, a click outside leaves it, and the help line says so.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The menu and the viewer through real key and mouse events on the page.
 "use strict";
 const test = require("node:test");

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The routines on the scripted device, for the browser tests to compare the
 // page with. Run in a folder holding QUOX02.DAT.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Starting again frees the run before: the page's memory stays level over
 // many runs. Counted in runs, never in time.
 "use strict";

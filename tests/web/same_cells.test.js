@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // One sequence of keys in the page and on the scripted device: the same
 // 80 x 25 cells, characters and colours, after every step.
 "use strict";

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The screen's text as text: the rows in the accessibility tree, the live
 // region's words, the browser's find, a Shift-drag selection, and the
 // page's names, landmarks and heading.

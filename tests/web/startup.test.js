@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Opening the page: the banner and its pause, the menu and viewer pictures
 // cell for cell, the option in the address, the help text, no network.
 "use strict";

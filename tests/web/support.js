@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // What the browser tests share: Debian's Chromium or Firefox ESR (QUOX2_BROWSER
 // names which, chromium by default), headless, with nothing of its own
 // reaching the network, and the page opened from disk.

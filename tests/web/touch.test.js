@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Touch alone: phones upright and turned, the on-screen keys and their
 // repeat, a finger held on an arrow, swipes, a tap on the highlighted entry,
 // an article read and the program left with nothing but fingers.
