@@ -46,6 +46,9 @@ start_display() {
   for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
   [ -s "$work/display" ] || return 1
   export DISPLAY=":$(head -1 "$work/display")"
+  # Said ready is not always taking clients yet: wait until it answers.
+  for _ in $(seq 100); do xdotool getdisplaygeometry >/dev/null 2>&1 && return 0; sleep 0.05; done
+  return 1
 }
 
 stop_display() {
@@ -171,7 +174,13 @@ run_case() {
     return
   fi
   launch "$terminal" "$@"
-  if ! find_window; then
+  # A display that went away under the terminal is the machine's fault, not
+  # the terminal's: once more on a new one.
+  if ! find_window && grep -q "Can't open display" "$work/terminal.err"; then
+    stop_display
+    start_display && launch "$terminal" "$@"
+  fi
+  if [ -z "$win" ] && ! find_window; then
     echo "  skip $name: no window came up: $(grep -v '^$' "$work/terminal.err" | tail -2 | tr '\n' ' ')"
     results+=("$name: skipped, no window")
     stop_display
