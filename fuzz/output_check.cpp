@@ -65,6 +65,17 @@ std::size_t utf8_length(std::string_view bytes, std::size_t at, char32_t* ch) {
   return n;
 }
 
+// iswprint for the Basic Multilingual Plane, asked of the C library once a
+// character in one locale: a frame repeats the same few hundred characters
+// thousands of times. Forgotten when the self-test gives the locale back.
+unsigned char known[0x10000];  // 0 not asked yet, 1 not printable, 2 printable
+
+bool printable(char32_t ch) {
+  if (ch > 0xFFFF) return std::iswprint(wint_t(ch));
+  if (known[ch] == 0) known[ch] = std::iswprint(wint_t(ch)) ? 2 : 1;
+  return known[ch] == 2;
+}
+
 }  // namespace
 
 std::string first_foreign_output(std::string_view bytes, bool utf8) {
@@ -93,7 +104,7 @@ std::string first_foreign_output(std::string_view bytes, bool utf8) {
               found = describe(bytes, at, "malformed UTF-8");
             } else if (ch <= 0x9F) {
               found = describe(bytes, at, "C1 control");
-            } else if (!std::iswprint(wint_t(ch))) {
+            } else if (!printable(ch)) {
               found = describe(bytes, at, "unprintable character");
             }
             at += n;
@@ -178,6 +189,7 @@ void output_check_self_test() {
     FUZZ_CHECK(allowed == c.allowed);
   }
   std::setlocale(LC_CTYPE, saved.c_str());
+  std::memset(known, 0, sizeof known);
   // The last column's rule, on a terminal 80 wide; the second frame goes on
   // from where the first left the cursor.
   const struct {

@@ -90,9 +90,11 @@ void Emulator::reset() {
 void Emulator::feed(std::string_view bytes, size_t offset, Clock::time_point at) {
   feeding_offset_ = offset;
   feeding_at_ = at;
-  std::string shown = std::move(utf8_held_);
+  // The fuzz targets feed a frame after every input: reusing the buffer
+  // spares them an allocation of the frame's size each time.
+  std::string& shown = shown_;
+  shown.assign(utf8_held_);
   utf8_held_.clear();
-  shown.reserve(shown.size() + bytes.size());
   tokens_.feed(bytes, [&](const EscapeToken& t) { take(t, offset, at, shown); });
   // libvterm 0.1.4 shows a UTF-8 character split between two writes as
   // replacement characters, so the end of an unfinished one waits.

@@ -135,6 +135,7 @@ class Emulator {
   std::function<void(const char*, size_t)> reply_;
   EscapeTokenizer tokens_;
   std::string utf8_held_;  // a character cut by the end of a write, for the next one
+  std::string shown_;      // what a write passes to libvterm: one buffer for every write
   std::string last_char_;  // the last graphic character, for REP
   // Left and right margins (0-based columns) under mode 69; a glyph written
   // at the right one leaves the cursor there, waiting to wrap.
