@@ -70,11 +70,6 @@ bool key_drawn_with(const WriterState& w, int key, const Pen& pen, const bool* g
   return same_blank(w.pens[attr], pen);
 }
 
-bool drawn_with(const WriterState& w, const ConsoleModel& m, int at, const Pen& pen,
-                const bool* glyph_attrs) {
-  return key_drawn_with(w, key_of(w, m, at), pen, glyph_attrs);
-}
-
 // How many blanks from cell `at` (column x, a blank itself) on are still to
 // draw and look as they would with `pen`, up to `most`, within last_x and
 // one side of a margin: a run that an erase could do.
@@ -88,12 +83,12 @@ int blank_run(const WriterState& w, const ConsoleModel& m, const bool* todo, int
   return run;
 }
 
-// Draws the cells of row y that differ from what the terminal shows and
-// are drawn with `pen`, the columns `xs` (ascending, `count` of them),
-// marking them done in `todo`, and the cells that go with them; says how
-// many cells it drew.
-int draw_row(Frame& f, const ConsoleModel& m, int y, const short* xs, int count, const Pen& pen,
-             bool* todo, const bool* glyph_attrs) {
+// Draws the cells of row y at the columns `xs` (ascending, `count` of
+// them: cells of one pass's pen that differ from what the terminal shows)
+// where `todo` still has them, marking them done, and the cells that go
+// with them; says how many cells it drew.
+int draw_row(Frame& f, const ConsoleModel& m, int y, const short* xs, int count, bool* todo,
+             const bool* glyph_attrs) {
   WriterState& w = f.w;
   const TerminalCaps& c = w.caps;
   int row = w.origin_row + y;
@@ -109,7 +104,7 @@ int draw_row(Frame& f, const ConsoleModel& m, int y, const short* xs, int count,
     x = xs[i];
     if (x > last_x) break;
     int at = index_of(x, y);
-    if (!todo[at] || !drawn_with(w, m, at, pen, glyph_attrs)) continue;
+    if (!todo[at]) continue;  // drawn with the cells before it
     unsigned char ch = m.cells[2 * at], attr = m.cells[2 * at + 1];
     // A blank takes the pen the terminal has, where that looks the same.
     Pen want =
@@ -229,6 +224,7 @@ int cells_to_draw(const WriterState& w, const ConsoleModel& m) {
 void draw_changes(Frame& f, const ConsoleModel& m) {
   WriterState& w = f.w;
   bool todo[SCREEN_COLS * SCREEN_ROWS];
+  short key_at[SCREEN_COLS * SCREEN_ROWS];  // set where todo is
   PendingCells p;
   int count[PendingCells::kKeys] = {};
   // The keys in use, in the order found, and the columns of each row that
@@ -260,7 +256,7 @@ void draw_changes(Frame& f, const ConsoleModel& m) {
         record(w, at, m.cells[2 * at], m.cells[2 * at + 1]);
         continue;
       }
-      int key = key_of(w, m, at);
+      int key = key_at[at] = short(key_of(w, m, at));
       if (count[key]++ == 0) live[live_count++] = short(key);
       if (x < first[y]) first[y] = x;
       end[y] = x + 1;
@@ -278,7 +274,7 @@ void draw_changes(Frame& f, const ConsoleModel& m) {
   }
   for (int y = 0; y < SCREEN_ROWS; y++)
     for (int at = index_of(first[y], y); at < index_of(end[y], y); at++)
-      if (todo[at]) p.cells[p.stop[key_of(w, m, at)]++] = short(at);
+      if (todo[at]) p.cells[p.stop[key_at[at]]++] = short(at);
   short pass[SCREEN_COLS * SCREEN_ROWS], merged[SCREEN_COLS * SCREEN_ROWS];
   while (left > 0) {
     // The attributes of glyphs still to draw, the first cell still to draw,
@@ -318,7 +314,7 @@ void draw_changes(Frame& f, const ConsoleModel& m) {
       int y = pass[i] / SCREEN_COLS, from = i;
       short xs[SCREEN_COLS];
       for (; i < n && pass[i] / SCREEN_COLS == y; i++) xs[i - from] = short(pass[i] % SCREEN_COLS);
-      drawn += draw_row(f, m, y, xs, i - from, pen, todo, glyph_attrs);
+      drawn += draw_row(f, m, y, xs, i - from, todo, glyph_attrs);
     }
     // A cell no pen can draw (the corner that must stay) ends the frame.
     if (drawn == 0) break;
