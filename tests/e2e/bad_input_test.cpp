@@ -22,7 +22,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/e2e/robustness_helpers.h"
+#include "tests/e2e/run_support.h"
 
 namespace e2e {
 namespace {
@@ -51,7 +51,7 @@ testing::AssertionResult open_entry(VtermSession& s, int entry) {
 // An issue of 21 articles: separators numbered 1 to 22, the given texts for
 // the first articles and short ones for the rest.
 std::string issue(const std::vector<std::string>& first_articles) {
-  std::string text = "robustness issue\n";
+  std::string text = "bad input issue\n";
   for (int n = 1; n <= 21; n++) {
     text += "\xED article " + std::to_string(n) + "\n";
     if (size_t(n) <= first_articles.size()) {
