@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 #include "platform/console/glyphs.h"
@@ -20,6 +21,10 @@ struct Cp437Case {
   Fault fault;
   char32_t character;
 };
+
+void PrintTo(const Cp437Case& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class Cp437FromUtf8 : public testing::TestWithParam<Cp437Case> {};
 
