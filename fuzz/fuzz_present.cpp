@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // The screen writer over an arbitrary screen. Properties:
 //  - whatever bytes the cells hold, what reaches the terminal is the
-//    writer's own control sequences and printable text (output_check.h); in
-//    a locale that is not UTF-8, ASCII only;
+//    writer's own control sequences and printable text
+//    (testing/output_check.h); in a locale that is not UTF-8, ASCII only;
 //  - a terminal emulator fed that output shows the model: every cell one
 //    column wide, in the cell's colours (on this 256-colour terminal the
 //    fixed entries 16-255 nearest the VGA palette, never the theme's own
@@ -10,7 +10,7 @@
 //    ASCII, a blank exactly where the cell shows none; the cursor where the
 //    console has it, hidden when its shape is "none";
 //  - no backspace, CUF, CUB, HPR or line feed while the cursor waits in
-//    the last column (output_check.h), where terminals differ.
+//    the last column (testing/output_check.h), where terminals differ.
 // The real screen writer writes into a stream in memory standing for an
 // xterm-256color of 80 x 25.
 //
@@ -40,11 +40,11 @@
 #include <string_view>
 
 #include "fuzz/check.h"
-#include "fuzz/output_check.h"
 #include "platform/console/console_model.h"
 #include "platform/console/glyphs.h"
 #include "platform/terminal/terminal.h"
 #include "testing/emulator.h"
+#include "testing/output_check.h"
 #include "testing/vga.h"
 
 #ifndef FUZZ_LOCALE
@@ -138,10 +138,10 @@ std::string_view take_output() {
       std::fclose(f);
     }
   }
-  std::string foreign = first_foreign_output(bytes, utf8);
+  std::string foreign = testkit::first_foreign_output(bytes, utf8);
   if (!foreign.empty()) std::fprintf(stderr, "the screen writer sent %s\n", foreign.c_str());
   FUZZ_CHECK(foreign.empty());
-  std::string stepped = wrap_rule_broken(bytes);
+  std::string stepped = testkit::wrap_rule_broken(bytes);
   if (!stepped.empty()) std::fprintf(stderr, "the screen writer sent %s\n", stepped.c_str());
   FUZZ_CHECK(stepped.empty());
   return bytes;
@@ -189,7 +189,10 @@ void check_shown(std::string_view bytes, int first = 1, int last = SCREEN_ROWS) 
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  output_check_self_test();
+  std::string misjudged = testkit::output_check_self_test();
+  if (!misjudged.empty())
+    std::fprintf(stderr, "the output check misjudged:\n%s", misjudged.c_str());
+  FUZZ_CHECK(misjudged.empty());
   // The device reads these when it first looks at the terminal.
   setenv("TERM", kTerm, 1);
   setenv("LINES", "25", 1);
@@ -210,7 +213,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   std::size_t update = load_screen(data, size);
   if (FUZZ_SHOWN) shown->reset();
-  wrap_rule_start(SCREEN_COLS);
+  testkit::wrap_rule_start(SCREEN_COLS);
   FUZZ_CHECK(screen_open_stream(kTerm, out, in));
   check_shown(take_output());
   int first, last;

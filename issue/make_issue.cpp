@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/console/cp437_text.h"
 #include "platform/console/glyphs.h"
 
 namespace {
@@ -44,29 +45,29 @@ bool convert(const std::string& file, std::string& out) {
   while (std::getline(in, line)) {
     number++;
     if (!line.empty() && line.back() == '\r') line.pop_back();
-    std::string bytes;
-    const unsigned char* p = reinterpret_cast<const unsigned char*>(line.data());
-    std::size_t left = line.size();
-    while (left > 0) {
-      char32_t ch;
-      int n = utf8_decode(p, left, &ch);
-      if (n <= 0) return fail(file, number, "bad UTF-8");
-      // A control character first: none is in the table (a tab's byte,
-      // 9, is the circle), and "not in code page 437" would hide the tab.
-      if (ch == '\t') return fail(file, number, "a tab: expand the tabs first (expand -t 8)");
-      if (ch < 0x20 || ch == 0x7F) return fail(file, number, "a control character, " + code(ch));
-      int byte = cp437_from_unicode(ch);
-      if (byte < 0)
-        return fail(file, number, code(ch) + ", a character code page 437 does not have");
+    Cp437Text made = cp437_from_utf8(line);
+    // The characters before the one that stopped the conversion come first.
+    for (unsigned char byte : made.bytes) {
       if (byte < 0x20 || byte == 0x7F)
-        return fail(file, number,
-                    code(ch) + ", a character whose code page 437 byte is a control byte");
+        return fail(
+            file, number,
+            code(cp437_unicode[byte]) + ", a character whose code page 437 byte is a control byte");
       if (byte == kSeparator) return fail(file, number, "phi marks separators; it cannot be text");
-      bytes += char(byte);
-      p += n;
-      left -= std::size_t(n);
     }
-    out += bytes + "\r\n";
+    char32_t ch = made.character;
+    switch (made.fault) {
+      case Cp437Text::Fault::kNone:
+        break;
+      case Cp437Text::Fault::kBadUtf8:
+        return fail(file, number, "bad UTF-8");
+      case Cp437Text::Fault::kNotInCp437:
+        // A control character first: none is in the table (a tab's byte,
+        // 9, is the circle), and "not in code page 437" would hide the tab.
+        if (ch == '\t') return fail(file, number, "a tab: expand the tabs first (expand -t 8)");
+        if (ch < 0x20 || ch == 0x7F) return fail(file, number, "a control character, " + code(ch));
+        return fail(file, number, code(ch) + ", a character code page 437 does not have");
+    }
+    out += made.bytes + "\r\n";
   }
   return true;
 }

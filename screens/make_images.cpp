@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "platform/console/console_model.h"
-#include "platform/console/glyphs.h"
+#include "platform/console/cp437_text.h"
 
 namespace {
 
@@ -69,18 +69,11 @@ bool read_picture(const std::string& file, std::vector<unsigned char>& image) {
     }
     std::vector<int> cells;
     if (section == CHARS) {
-      const unsigned char* p = reinterpret_cast<const unsigned char*>(line.data());
-      std::size_t left = line.size();
-      while (left > 0) {
-        char32_t ch;
-        int n = utf8_decode(p, left, &ch);
-        if (n <= 0) return fail(file, number, "bad UTF-8");
-        int byte = cp437_from_unicode(ch);
-        if (byte < 0) return fail(file, number, "character outside code page 437");
-        cells.push_back(byte);
-        p += n;
-        left -= n;
-      }
+      Cp437Text made = cp437_from_utf8(line);
+      if (made.fault == Cp437Text::Fault::kBadUtf8) return fail(file, number, "bad UTF-8");
+      if (made.fault == Cp437Text::Fault::kNotInCp437)
+        return fail(file, number, "character outside code page 437");
+      for (unsigned char byte : made.bytes) cells.push_back(byte);
     } else {
       for (char c : line) {
         int a = attribute_of(c);

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/console/glyphs.h"
+#include "platform/console/cp437_text.h"
 #include "testing/shell_quote.h"
 #include "testing/temp_dir.h"
 #include "tests/fixtures.h"
@@ -50,17 +50,9 @@ std::vector<std::string> expected_lines(const std::string& path) {
   std::istringstream in(read_file(path));
   std::string line;
   while (std::getline(in, line)) {
-    std::string bytes;
-    const unsigned char* p = reinterpret_cast<const unsigned char*>(line.data());
-    std::size_t left = line.size();
-    while (left > 0) {
-      char32_t ch;
-      int n = utf8_decode(p, left, &ch);
-      if (n <= 0) return {};
-      bytes += char(cp437_from_unicode(ch));
-      p += n;
-      left -= std::size_t(n);
-    }
+    Cp437Text made = cp437_from_utf8(line);
+    if (made.fault != Cp437Text::Fault::kNone) return {};
+    const std::string& bytes = made.bytes;
     std::size_t at = 0;
     for (; bytes.size() - at >= 78; at += 78) lines.push_back(bytes.substr(at, 78));
     lines.push_back(bytes.substr(at) + "\n");

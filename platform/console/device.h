@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // What the console needs from outside: the terminal, the keyboard and mouse,
-// the clock. Three devices implement it, chosen at link time: the terminal
-// device in the program, the browser device in the web page and the
-// scripted device in the tests.
+// the clock. The device policy (platform/device/policy.cpp) implements it
+// once over a port (platform/device/port.h); the port, chosen at link time
+// (the terminal's in the program, the browser's in the web page, the
+// scripted device in the tests), implements the output-only calls itself:
+// the adapter, plain output and notes.
 //
 // The screen reaches the terminal whenever the program waits: every call
 // here that reads input or time presents the model first.

@@ -23,7 +23,7 @@ namespace {
 
 // TERM travels from an ssh client: the message that quotes it sends the
 // terminal none of its bytes as they are.
-TEST(HostileWorld, AnUnknownTermIsQuotedVisibly) {
+TEST(OddSetUp, AnUnknownTermIsQuotedVisibly) {
   StartOptions o = quox2();
   o.env["TERM"] =
       "xterm\x1b[31m\x1b]0;pwned\a\xc2\x9b"
@@ -42,7 +42,7 @@ TEST(HostileWorld, AnUnknownTermIsQuotedVisibly) {
 
 // Output that cannot be written is no success: it is said on standard error
 // and the status fails, as the GNU tools do; written, the bytes are exact.
-TEST(HostileWorld, AFailedWriteIsSaid) {
+TEST(OddSetUp, AFailedWriteIsSaid) {
   TempDir dir;
   const struct {
     const char* redirect;
@@ -66,7 +66,7 @@ TEST(HostileWorld, AFailedWriteIsSaid) {
 // Alt-X typed during the banner ends the run as soon as the screen is up;
 // the answers to the questions asked then are read before the terminal is
 // given back, so the shell after it reads none of them.
-TEST(HostileWorld, TheTerminalsAnswersAreReadBeforeLeaving) {
+TEST(OddSetUp, TheTerminalsAnswersAreReadBeforeLeaving) {
   StartOptions o = shell("cd " + shell_quoted(kIssueDir) + " && " + shell_quoted(QUOX2_BINARY) +
                          "; stty -icanon -echo min 0 time 5; printf 'LEFT<'; "
                          "od -An -c | tr -d ' \\n'; printf '>END'");
@@ -83,7 +83,7 @@ TEST(HostileWorld, TheTerminalsAnswersAreReadBeforeLeaving) {
 
 // Under `ulimit -n 5` the second look at terminfo fails: the reason is said,
 // and the cursor hidden for the banner is shown again.
-TEST(HostileWorld, ASetUpThatFailsSaysWhyAndShowsTheCursor) {
+TEST(OddSetUp, ASetUpThatFailsSaysWhyAndShowsTheCursor) {
   VtermSession s;
   s.start(shell("cd " + shell_quoted(kIssueDir) + " && ulimit -n 5 && exec " +
                 shell_quoted(QUOX2_BINARY)));
@@ -128,7 +128,7 @@ struct OtherTerminal {
 // Keys from one terminal, frames to another whose output modes turn each
 // carriage return into a line feed: the frames go out unprocessed there,
 // and its modes are put back at the end.
-TEST(HostileWorld, OutputModesAreSetOnTheTerminalTheFramesGoTo) {
+TEST(OddSetUp, OutputModesAreSetOnTheTerminalTheFramesGoTo) {
   OtherTerminal out;
   ASSERT_FALSE(out.slave.empty());
   int keep = open(out.slave.c_str(), O_RDWR | O_NOCTTY);  // the slave stays open

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/e2e/robustness_helpers.h"
+#include "tests/e2e/run_support.h"
 
 namespace e2e {
 namespace {

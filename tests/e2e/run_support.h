@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-// What the robustness tests share: where the bundled issue is, how a wait status and a measurement
-// are told, the child a shell runs, and reading a tmux format. Each test file includes it into its
-// own unnamed namespace.
+// What the tests of runs under trouble (faults, bad input, odd terminals and terminfo) share:
+// where the bundled issue is, how a wait status and a measurement are told, the child a shell
+// runs, and reading a tmux format. Each test file includes it into its own unnamed namespace.
 #pragma once
 
 #include <gtest/gtest.h>

@@ -66,7 +66,7 @@ TEST_P(LastOutput, EndsItsLineOnATerminalAndIsExactThroughAPipe) {
   EXPECT_EQ(s.row_text(s.cursor().row), "") << "the prompt's line is not empty";
 }
 
-INSTANTIATE_TEST_SUITE_P(FirstHour, LastOutput,
+INSTANTIATE_TEST_SUITE_P(Output, LastOutput,
                          testing::Values(LastOutputCase{"help", {"/?"}, true, 0},
                                          LastOutputCase{"help_without_file", {"-?"}, false, 0},
                                          LastOutputCase{"missing_file", {}, false, 1}),
@@ -200,7 +200,7 @@ TEST_P(TooSmall, SaysHowToLeave) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    FirstHour, TooSmall,
+    Notice, TooSmall,
     testing::Values(
         SmallCase{"80x24",
                   80,

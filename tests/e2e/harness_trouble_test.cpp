@@ -2,7 +2,7 @@
 // The harness's means of making trouble, checked with /bin/sh and standard
 // tools whose behaviour is known: jobs that can stop, signals ignored or
 // blocked at the start, another user, CPU time, and a terminal that stops
-// reading. A robustness test that fails then points at quox2, not at these.
+// reading. An end-to-end test that fails then points at quox2, not at these.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>

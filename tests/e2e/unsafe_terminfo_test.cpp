@@ -15,7 +15,7 @@
 #include <sstream>
 #include <string>
 
-#include "tests/e2e/robustness_helpers.h"
+#include "tests/e2e/run_support.h"
 
 namespace e2e {
 namespace {

@@ -22,7 +22,9 @@
 #include <string>
 #include <vector>
 
-#include "tests/e2e/robustness_helpers.h"
+#include "testing/escapes.h"
+#include "testing/output_check.h"
+#include "tests/e2e/run_support.h"
 
 namespace e2e {
 namespace {
@@ -51,7 +53,7 @@ testing::AssertionResult open_entry(VtermSession& s, int entry) {
 // An issue of 21 articles: separators numbered 1 to 22, the given texts for
 // the first articles and short ones for the rest.
 std::string issue(const std::vector<std::string>& first_articles) {
-  std::string text = "robustness issue\n";
+  std::string text = "bad input issue\n";
   for (int n = 1; n <= 21; n++) {
     text += "\xED article " + std::to_string(n) + "\n";
     if (size_t(n) <= first_articles.size()) {
@@ -153,158 +155,16 @@ std::vector<std::string> rendered(const std::string& line) {
   return cells;
 }
 
-// An escape sequence reduced to its kind: numbers become '#', except in
-// private modes, which stay as they are.
-std::string form_of(const std::string& seq) {
-  if (seq.size() > 2 && seq[1] == '[' && seq[2] == '?') return seq.substr(1);
-  std::string form;
-  for (size_t i = 1; i < seq.size(); i++) {
-    char c = seq[i];
-    if (c >= '0' && c <= '9') {
-      if (form.empty() || form.back() != '#') form += '#';
-    } else {
-      form += c;
-    }
-  }
-  return form;
-}
-
-// Every escape sequence in the bytes, whole, in order; raw C1 controls in
-// UTF-8 text and malformed UTF-8 are reported as "C1" and "bad UTF-8".
-std::vector<std::string> sequences(const std::string& b, bool utf8) {
-  std::vector<std::string> out;
-  size_t i = 0;
-  while (i < b.size()) {
-    unsigned char c = (unsigned char)b[i];
-    if (c == 0x1B) {
-      size_t start = i++;
-      if (i >= b.size()) {
-        out.push_back("\x1b");
-        break;
-      }
-      char kind = b[i++];
-      if (kind == '[') {
-        while (i < b.size() && (unsigned char)b[i] >= 0x20 && (unsigned char)b[i] < 0x40) i++;
-        i++;
-      } else if (kind == ']' || kind == 'P' || kind == '^' || kind == '_' || kind == 'X') {
-        while (i < b.size() && b[i] != '\a' &&
-               !(b[i] == '\x1b' && i + 1 < b.size() && b[i + 1] == '\\'))
-          i++;
-        i += (i < b.size() && b[i] == '\a') ? 1 : 2;
-      } else {
-        while (i < b.size() && (unsigned char)b[i - 1] >= 0x20 && (unsigned char)b[i - 1] < 0x30)
-          i++;
-      }
-      out.push_back(b.substr(start, std::min(i, b.size()) - start));
-      continue;
-    }
-    if (c >= 0x80 && utf8) {
-      int extra = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : -1;
-      bool good = extra > 0 && i + size_t(extra) < b.size() + 0;
-      for (int k = 1; good && k <= extra; k++)
-        good = ((unsigned char)b[i + size_t(k)] & 0xC0) == 0x80;
-      if (!good) {
-        out.push_back("bad UTF-8");
-        i++;
-        continue;
-      }
-      if (c == 0xC2 && (unsigned char)b[i + 1] < 0xA0) out.push_back("C1");
-      i += size_t(extra) + 1;
-      continue;
-    }
-    if (c >= 0x80 && c < 0xA0) out.push_back("C1");
-    i++;
-  }
-  return out;
-}
-
-// The program's own set: what the device writes for this
-// terminal type. Cursor motion, editing, scrolling regions, attributes and
-// charsets with any numbers; everything else must have been written by the
-// same program on an ordinary issue, walked the same way.
-bool parametric(const std::string& form) {
-  static const std::set<std::string> kinds = {
-      "[#;#H", "[H",  "[#H",   "[#d",     "[#G",       "[#A",         "[#B", "[#C",   "[#D",
-      "[A",    "[B",  "[C",    "[D",      "[#X",       "[#b",         "[#@", "[#P",   "[#L",
-      "[#M",   "[#S", "[#T",   "[K",      "[#K",       "[J",          "[#J", "[#;#r", "[r",
-      "[m",    "[#m", "[#;#m", "[#;#;#m", "[#;#;#;#m", "[#;#;#;#;#m", "(B",  "(#",    ")#",
-      "M",     "D",   "E",     "7",       "8",         "=",           ">"};
-  return kinds.count(form) > 0;
-}
-
-bool is_string_sequence(const std::string& seq) {
-  return seq.size() > 1 && seq[0] == '\x1b' &&
-         (seq[1] == ']' || seq[1] == 'P' || seq[1] == '^' || seq[1] == '_' || seq[1] == 'X');
-}
-
-// What of `log` is not in the program's own set, as learnt from `own`, the
-// output of an ordinary run: escape sequences of other kinds, string
-// sequences (OSC, DCS, ...) it never writes, raw C1 controls, broken UTF-8.
-// Empty when there is none.
-std::string foreign_output(const std::string& own, const std::string& log, bool utf8) {
-  std::set<std::string> own_forms, own_strings;
-  for (const std::string& seq : sequences(own, utf8)) {
-    if (seq[0] != '\x1b') continue;
-    own_forms.insert(form_of(seq));
-    if (is_string_sequence(seq)) own_strings.insert(seq);
-  }
-  std::set<std::string> foreign;
-  for (const std::string& seq : sequences(log, utf8)) {
-    bool ok = seq[0] == '\x1b' && (is_string_sequence(seq) ? own_strings.count(seq) > 0
-                                                           : own_forms.count(form_of(seq)) > 0 ||
-                                                                 parametric(form_of(seq)));
-    if (!ok) foreign.insert(seq[0] == '\x1b' ? "\\e" + seq.substr(1) : seq);
-  }
-  std::string all;
-  for (const std::string& f : foreign) all += "[" + f + "] ";
-  return all;
-}
-
 // The private modes set and reset, in order.
 std::vector<std::string> mode_switches(const std::string& log) {
   std::vector<std::string> out;
-  for (const std::string& seq : sequences(log, true))
-    if (seq.rfind("\x1b[?", 0) == 0) out.push_back(seq.substr(1));
+  testkit::EscapeTokenizer tokens;
+  tokens.feed(log, [&](const testkit::EscapeToken& t) {
+    if (t.kind == testkit::EscapeToken::Kind::kCsi && t.params.substr(0, 1) == "?")
+      out.push_back(std::string(t.bytes.substr(1)));
+  });
   return out;
 }
-
-struct OutputCase {
-  const char* name;
-  const char* extra;  // written after the ordinary run's output
-  bool foreign;
-};
-
-class ForeignOutput : public testing::TestWithParam<OutputCase> {};
-
-// The check itself, so that a clean result means something.
-TEST_P(ForeignOutput, IsToldApartFromTheProgramsOwn) {
-  std::string own = "\x1b[?1049h\x1b[22;0;0t\x1b[1;1Hx\x1b[0m\x1b(0q\x1b(B\x1b[?1049l";
-  std::string found = foreign_output(own, own + GetParam().extra, true);
-  if (GetParam().foreign) {
-    EXPECT_NE(found, "");
-  } else {
-    EXPECT_EQ(found, "");
-  }
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Check, ForeignOutput,
-    testing::Values(
-        OutputCase{"cursor_and_colours", "\x1b[5;7Habc\x1b[38;5;231m\x1b[3X", false},
-        OutputCase{"utf8_text", "\xe2\x94\x80\xc2\xa2", false},
-        OutputCase{"osc_title_bel", "\x1b]0;t\a", true},
-        OutputCase{"osc_title_st", "\x1b]2;t\x1b\\", true},
-        OutputCase{"osc_hyperlink", "\x1b]8;;http://x/\x1b\\", true},
-        OutputCase{"osc_clipboard", "\x1b]52;c;eA==\a", true},
-        OutputCase{"dcs", "\x1bP$q\"p\x1b\\", true}, OutputCase{"report_title", "\x1b[21t", true},
-        OutputCase{"reverse_video", "\x1b[?5h", true},
-        OutputCase{"reset",
-                   "\x1b"
-                   "c",
-                   true},
-        OutputCase{"soft_reset", "\x1b[!p", true}, OutputCase{"c1_as_utf8", "\xc2\x9b", true},
-        OutputCase{"raw_c1_byte", "\x9b", true}, OutputCase{"raw_osc_byte", "x\x9dy", true}),
-    CaseName());
 
 TEST(ModeSwitches, AreListedInOrder) {
   EXPECT_EQ(mode_switches("a\x1b[?1049hb\x1b[1;2H\x1b[?25l\x1b[?1049l"),
@@ -412,7 +272,7 @@ TEST_P(HostileDataFile, ShowsGlyphsAndSendsTheTerminalNothingOfIts) {
   }
 
   // Only the program's own sequences.
-  EXPECT_EQ(foreign_output(benign.log, w.log, utf8), "");
+  EXPECT_EQ(testkit::first_foreign_run_output(benign.log, w.log, utf8), "");
   EXPECT_EQ(mode_switches(w.log), mode_switches(benign.log))
       << "modes switched otherwise than on an ordinary issue";
   if (!utf8) {

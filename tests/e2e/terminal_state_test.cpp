@@ -15,7 +15,7 @@
 #include <thread>
 #include <vector>
 
-#include "tests/e2e/robustness_helpers.h"
+#include "tests/e2e/run_support.h"
 
 namespace e2e {
 namespace {
@@ -105,7 +105,7 @@ TEST_P(SignalWhileBlocked, RestoresOnceTheTerminalReads) {
   EXPECT_EQ(not_restored(s), "");
 }
 
-INSTANTIATE_TEST_SUITE_P(Hardening, SignalWhileBlocked, testing::Values(false, true),
+INSTANTIATE_TEST_SUITE_P(Terminal, SignalWhileBlocked, testing::Values(false, true),
                          [](const auto& info) {
                            return std::string(info.param ? "non_blocking" : "blocking");
                          });
@@ -203,7 +203,7 @@ TEST_P(OutputModes, LeaveTheScreenExactAndComeBack) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Hardening, OutputModes,
+    Terminal, OutputModes,
     testing::Values(OutputModesCase{"ocrnl_olcuc", "ocrnl olcuc", OCRNL | OLCUC},
                     OutputModesCase{"onlret_onocr", "onlret onocr", ONLRET | ONOCR}),
     CaseName());
@@ -261,7 +261,7 @@ TEST_P(Margins, OnlyWhenTheTerminalSaidSo) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Hardening, Margins,
+INSTANTIATE_TEST_SUITE_P(Terminal, Margins,
                          testing::Values(MarginsCase{"answered", true, false, true},
                                          MarginsCase{"never_answered", false, false, false},
                                          MarginsCase{"answered_late", false, true, false}),
