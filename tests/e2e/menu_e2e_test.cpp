@@ -142,6 +142,10 @@ TEST(MenuSession, TheViewerScrollsTheTextExactly) {
     ASSERT_TRUE(s.wait_until([&] { return in_menu(s); })) << s.screen_text();
     s.send(kDown + kDown + kDown + kDown + kEnter);
     ASSERT_TRUE(s.wait_until([&] { return in_viewer(s); })) << s.screen_text();
+    // The status row can come in before the rest of the frame (a frame of
+    // the whole screen reaches the terminal in more than one read): the
+    // frame is taken once the program has written it all.
+    ASSERT_TRUE(s.settle());
     std::vector<std::string> frame;
     for (int row = 9; row <= 23; row++)
       frame.push_back(s.cell(78, row).ch + s.cell(79, row).ch + s.cell(80, row).ch);
