@@ -46,6 +46,9 @@ EM_ASYNC_JS(void, page_wait, (double timeout_ms, int by_input), {
 EM_JS(void, page_bell, (), { Module.quox2Page.bell(); });
 EM_JS(void, page_note, (const char* line), { Module.quox2Page.note(UTF8ToString(line)); });
 EM_JS(void, page_phase, (int full_screen), { Module.quox2Page.phase(full_screen); });
+EM_JS(void, page_shows, (const char* screen, int number, int place), {
+  Module.quox2Page.shows(UTF8ToString(screen), number, place);
+});
 // clang-format on
 
 namespace {
@@ -154,6 +157,14 @@ bool port_begin_screen() {
 void port_end_screen() {
   canvas().full_screen = false;
   page_phase(0);
+}
+
+// The page keeps its address, its live region and its touch taps by what
+// the routines say they show, never by reading the cells back.
+void port_shows(int screen, int number, int place) {
+  static const char* const names[] = {"", "menu", "article", "exit", "mode", "closing"};
+  bool known = screen > 0 && screen < int(sizeof names / sizeof names[0]);
+  page_shows(known ? names[screen] : "", number, place);
 }
 
 // --- the device's output ------------------------------------------------------

@@ -41,9 +41,8 @@
   const chars = QUOX2_CP437.map((u) => (u ? String.fromCodePoint(u) : " "));
   const screenText = quox2ScreenText({
     chars, canvas, contents: QUOX2_CONTENTS,
-    article: () => reading,
+    shows: () => told,
     finished: () => finished,
-    highlighted: (row) => page.fullScreen && highlightedAt(row),
     lastKey: () => (lastAction[0] === EVENT_KEY ? lastAction[1] : 0),
   });
   const pageKey = quox2PageKeys({ canvas, openFile: () => fileInput.click() });
@@ -212,16 +211,8 @@
     press: (cell) => push([EVENT_PRESS, 0, ...cell]),
     release: (cell) => push([EVENT_RELEASE, 0, ...cell]),
     move: (cell) => push([EVENT_MOVE, cell[0], cell[1], 0]),
-    highlightedRow() {
-      if (!page.fullScreen || reading || finished) return 0;
-      if (screenText.rows().some((t) => t.includes("[Y/n]"))) return 0;  // the exit box
-      for (let row = 17; row <= 23; row++) if (highlightedAt(row)) return row;
-      return 0;
-    },
+    highlightedRow: () => (page.fullScreen && !finished && told.screen === "menu" ? told.place : 0),
   });
-  // Whether the menu's list shows its highlight on `row`: its first letter
-  // in white.
-  const highlightedAt = (row) => (shown[2 * ((row - 1) * COLS + 1) + 1] & 15) === 15;
 
   // --- the address: #N while article N is open --------------------------------
   const articleOf = (hash) => {
@@ -229,26 +220,21 @@
     const n = m ? Number(m[1]) : 0;
     return n >= 1 && n <= QUOX2_CONTENTS.length ? n : 0;
   };
+  // What the program says it shows (console_shows): the screen ("menu",
+  // "article", "exit", "mode", "closing"), the menu's highlighted entry or
+  // the article open (from 1), and the highlight's row or the article's
+  // bottom line.
+  const NOTHING_TOLD = { screen: "", number: 0, place: 0 };
+  let told = NOTHING_TOLD;
   let reading = 0;       // the article open, 0 in the menu
-  let highlighted = 0;   // the menu's highlighted entry as last drawn, 1-based
+  let highlighted = 0;   // the menu's highlighted entry as last told, 1-based
   let going = 0;         // the article the address asked for, still to open
-  const entryBytes = QUOX2_CONTENTS.map((text) => Array.from(text, (c) => c.charCodeAt(0)));
 
-  // The highlighted entry of the menu's list (the row in white whose text
-  // is an entry of the table of contents), or 0.
-  function highlightedEntry() {
-    for (let row = 17; row <= 23; row++) {
-      const at = (row - 1) * COLS + 1;
-      if ((shown[2 * at + 1] & 15) !== 15) continue;
-      const n = entryBytes.findIndex((text) => text.every((b, i) => shown[2 * (at + i)] === b));
-      if (n >= 0) return n + 1;
-    }
-    return 0;
-  }
   const menuAddress = () => location.pathname + location.search;
+  // At every frame, the address follows what the program said it shows.
   function followReading() {
-    const now = program && page.fullScreen && program._quox2_page_reading() ? highlighted : 0;
-    if (!now) highlighted = highlightedEntry() || highlighted;
+    if (told.screen === "menu") highlighted = told.number;
+    const now = program && page.fullScreen && told.screen === "article" ? told.number : 0;
     if (now === reading) return;
     reading = now;
     try {
@@ -456,6 +442,9 @@
     note(line) {
       note.textContent = line;
     },
+    shows(screen, number, place) {
+      told = { screen, number, place };
+    },
     phase(full) {
       page.fullScreen = !!full;
       if (full) stats.menuAt = performance.now();
@@ -525,6 +514,7 @@
     held = 0;
     wheelPixels = 0;
     reading = highlighted = 0;
+    told = NOTHING_TOLD;
     page.fullScreen = false;
     for (let i = 0; i < COLS * ROWS; i++) {
       shown[2 * i] = 0;

@@ -6,13 +6,15 @@
 //
 // `hooks`: chars (the Unicode character of each code page 437 byte),
 // contents (the menu's entries: section, title and author in 17, 40 and 18
-// columns), article() (the article open, 1-based, 0 for none), finished()
-// (the program ended), highlighted(row) (the menu's highlight is on it),
-// lastKey() (the PC code of the key queued last, 0 when a click came
-// after it), canvas.
+// columns), shows() (what the program says it shows: {screen, number}, the
+// screen "menu", "article" or "exit", the entry highlighted or the article
+// open, from 1), finished() (the program ended), lastKey() (the PC code of
+// the key queued last, 0 when a click came after it), canvas.
 function quox2ScreenText(hooks) {
   const COLS = 80, ROWS = 25;
-  const LIST_FIRST = 17, LIST_LAST = 23, TEXT_FIRST = 9, TEXT_LAST = 23, STATUS = 25;
+  const TEXT_FIRST = 9, TEXT_LAST = 23, STATUS = 25;
+  // The exit box's question, between the box's sides (20 and 59) on row 12.
+  const QUESTION_ROW = 12, QUESTION_FIRST = 21, QUESTION_LAST = 58;
   const KEY_PGUP = 0x4900, KEY_PGDN = 0x5100;
   // What the screen showed for a burst of frames is said once it settles.
   const SETTLE_MS = 150;
@@ -71,23 +73,19 @@ function quox2ScreenText(hooks) {
       const last = texts.filter((t) => t.trim()).pop() || "";
       return { kind: "end", words: last.trim() };
     }
-    const question = texts.find((t) => t.includes("[Y/n]"));
-    if (question) {
-      // The box's text, between its sides.
-      const inside = /[│║]([^│║]*\[Y\/n\][^│║]*)[│║]/.exec(question);
-      const text = inside ? inside[1] : question;
+    const shows = hooks.shows();
+    if (shows.screen === "exit") {
+      const text = cut(QUESTION_ROW, QUESTION_FIRST, QUESTION_LAST);
       return { kind: "exit", words: text.replace(/:\s*$/, "").replace(/\s+/g, " ").trim() };
     }
-    const article = hooks.article();
+    const article = shows.screen === "article" ? shows.number : 0;
     if (article) {
       const m = /line\s+(\d+)\s+of\s+(\d+).*page\s+(\d+)\s+of\s+(\d+)/.exec(texts[STATUS - 1]);
       if (!m) return { kind: "" };
       const [line, lines, page, pages] = m.slice(1).map(Number);
       return { kind: "article", line, lines, page, pages, ...entryOf(hooks.contents[article - 1] || "") };
     }
-    for (let row = LIST_FIRST; row <= LIST_LAST; row++) {
-      if (hooks.highlighted(row)) return { kind: "menu", ...entryOf(texts[row - 1].slice(1, 77)) };
-    }
+    if (shows.screen === "menu") return { kind: "menu", ...entryOf(hooks.contents[shows.number - 1] || "") };
     return { kind: "" };
   }
   const lineText = (row) => cut(row, 1, 76) || "blank line";
