@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-// The browser device: the program's console in a web page (platform/browser/quox2.js).
+// The browser device: the program's console in a web page (platform/browser/page/).
 // The page turns keys and mouse events into PC key codes and screen cells
 // and queues them; this side takes them from the queue whenever the
 // routines ask for input or time, and presents the model on the page's
@@ -53,7 +53,7 @@ EM_JS(void, page_shows, (const char* screen, int number, int place), {
 
 namespace {
 
-// Event kinds, as quox2.js queues them.
+// Event kinds, as page/input.js queues them.
 enum {
   EVENT_KEY = 1,      // code
   EVENT_PRESS = 2,    // button bit, col, row

@@ -24,8 +24,8 @@
 #include <vector>
 
 #include "menu/menu.h"
+#include "platform/browser/key_table.h"
 #include "platform/console/glyphs.h"
-#include "platform/console/key_table.h"
 
 namespace {
 
