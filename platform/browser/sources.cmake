@@ -1,9 +1,8 @@
 # SPDX-License-Identifier: GPL-2.0-or-later
 # The browser port, linked into the web page (web/CMakeLists.txt), and the
-# page's own files, which platform/browser/make_page.cpp puts into one.
+# page's own files, which the page maker (web/make_page.cpp) puts into one.
 # The page's program starts at the terminal program's own main.
 set(QUOX2_BROWSER_SOURCES ${CMAKE_CURRENT_LIST_DIR}/browser_port.cpp)
-set(QUOX2_PAGE_MAKER_SOURCES ${CMAKE_CURRENT_LIST_DIR}/make_page.cpp)
 # The PC key codes by key, from which the page maker writes the page's key map.
 set(QUOX2_KEY_TABLE ${CMAKE_CURRENT_LIST_DIR}/key_table.h
   ${CMAKE_CURRENT_LIST_DIR}/../console/keys.h)
