@@ -19,7 +19,7 @@ override PREFIX := $(shell realpath -m -- '$(PREFIX)')
 ASKED_CXX := $(if $(filter environment command line,$(origin CXX)),$(shell command -v '$(CXX)'))
 
 .PHONY: all build run test test-asan issue clean install install-strip uninstall dist deb bench fuzz fuzz-long fuzzers fuzz-clean \
-  format web test-web bench-web web-test-prerequisites FORCE
+  format web test-web test-page-units bench-web web-test-prerequisites FORCE
 
 all: build
 
@@ -207,9 +207,14 @@ tests/web/node_modules/.package-lock.json: tests/web/package-lock.json
 web-test-prerequisites: web $(BUILD)/configured.stamp tests/web/node_modules/.package-lock.json
 	cmake --build "$(BUILD)" -j $(JOBS) --target web_reference
 
-# The whole suite in each browser, one after the other.
+# The page scripts' pure parts (key codes, the cell reader, the query's
+# words) under node's test runner, with no browser (tests/page_units/).
+test-page-units: web
+	cd tests/page_units && QUOX2_PAGE="$(CURDIR)/$(WEB_BUILD)/quox2.html" node --test
+
+# The units, then the whole suite in each browser, one after the other.
 WEB_BROWSERS ?= chromium firefox
-test-web: web-test-prerequisites
+test-web: web-test-prerequisites test-page-units
 	@cd tests/web && for browser in $(WEB_BROWSERS); do echo "--- the page in $$browser"; \
 	  $(WEB_TEST_ENV) QUOX2_BROWSER=$$browser node --test --test-concurrency=1 || exit 1; done
 

@@ -90,5 +90,6 @@ void TraiterChoix(int16_t choix, int16_t& pos, int16_t& posy) {
     case NONE:
       break;
   }
+  if (Sortie == 0) console_shows(SHOWS_MENU, pos + 1, posy);
   ShowMouse();
 }

@@ -42,6 +42,7 @@ void ConfirmerSortie(int16_t couleur, unsigned char* texte) {
   gotoxy(20, 13);
   write_in(couleur, kBoxBottom);
   gotoxy(57, 12);
+  console_shows(SHOWS_EXIT_QUESTION);
 
   int code = getch();
   if (code == 0) code = getch();  // an extended key: its second code decides
@@ -58,6 +59,7 @@ void ChangerMode(unsigned char* texte) {
   regs.ax = 0;
   int86(MOUSE_INTERRUPT, &regs, &regs);
   uint16_t reset = regs.ax;
+  console_shows(SHOWS_MODE_SWITCH);
   gettext(2, 17, 77, 23, texte);
   const unsigned char* image;
   if (std::strcmp(mode, "ascii") == 0) {

@@ -39,6 +39,7 @@ void MenuPrincipal(uint16_t mouse) {
   gotoxy(24, 25);
   cprintf(mouse ? "yes" : "no");
   if (mouse) ShowMouse();
+  console_shows(SHOWS_MENU, element + 1, posy);
 
   for (;;) {
     GetMousePos(pos, element, posy);
@@ -51,6 +52,7 @@ void MenuPrincipal(uint16_t mouse) {
       HideMouse();
       EditeurTexte(element + 1, element + 2);
       ShowMouse();
+      console_shows(SHOWS_MENU, element + 1, posy);
     }
     DoubleClic = 0;
     if (Sortie) break;

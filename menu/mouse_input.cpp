@@ -39,6 +39,7 @@ void GetMousePos(souris& pos, int16_t& element, int16_t& posy) {
       element = int16_t(element + pos.posy - posy);
       posy = pos.posy;
       EcrireEntree(element, posy, WHITE);
+      console_shows(SHOWS_MENU, element + 1, posy);
     }
     while (regs.bx != 0 && on_arrow(pos)) {
       int16_t choix = pos.posy == kArrowUpRow ? KEY_UP : KEY_DOWN;

@@ -6,3 +6,5 @@ set(QUOX2_MENU_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/menu.cpp
   ${CMAKE_CURRENT_LIST_DIR}/mouse_input.cpp
   ${CMAKE_CURRENT_LIST_DIR}/tableau.cpp)
+# The table of contents alone, which the page maker links in.
+set(QUOX2_CONTENTS_SOURCES ${CMAKE_CURRENT_LIST_DIR}/tableau.cpp)

@@ -81,6 +81,7 @@ void shutdown() {
   stdout_printf("%s\n", TITLE_LINE);
   stdout_printf("continuing the fine tradition.");
   _setcursortype(_NORMALCURSOR);
+  console_shows(SHOWS_CLOSING);
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 // The key table the page's key map is written from, against the terminal's
 // input decoder: a key and its modifiers give the same PC key code in the
 // page as in a terminal.
-#include "platform/console/key_table.h"
+#include "platform/browser/key_table.h"
 
 #include <gtest/gtest.h>
 

@@ -190,6 +190,12 @@ void port_end_screen() {
   in_screen = log.in_screen = false;
 }
 
+void port_shows(int screen, int number, int place) {
+  log.shown.push_back(
+      {screen, number, place, now_ms,
+       std::string(reinterpret_cast<const char*>(console.cells), sizeof console.cells)});
+}
+
 // --- the device's output ------------------------------------------------------
 
 int device_adapter() {

@@ -34,6 +34,14 @@ void script_set_present_cost(int64_t ms);
 // first): the routines' own work between two looks.
 void script_set_look_cost(int64_t ms);
 
+// What the routines said they show (console_shows), with the time and the
+// screen as the console model held it when they said it.
+struct ScriptShown {
+  int screen, number, place;
+  int64_t at;
+  std::string cells;  // character and attribute bytes, row by row
+};
+
 // What the program did to the outside.
 struct ScriptLog {
   std::string plain_output;  // bytes of the console's printf
@@ -48,6 +56,7 @@ struct ScriptLog {
   int presents = 0;                // frames asked for (the policy presents before it waits)
   bool in_screen = false;          // between begin and end of the full-screen part
   std::vector<std::string> notes;  // lines for standard error
+  std::vector<ScriptShown> shown;  // every console_shows, in order
 };
 const ScriptLog& script_log();
 // Keys queued and not yet taken.

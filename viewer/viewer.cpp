@@ -32,6 +32,7 @@ void write_line(int row, const char* line) {
 
 // What a viewing keeps between passes of its loop.
 struct Viewing {
+  int debut;  // the article's number, from 1
   char (*article)[ARTICLE_LINE_SIZE];
   int nb_ligne_total, nb_page_total;
   int min, ctr_ligne, ctr_page, valeur;
@@ -47,6 +48,7 @@ bool held_on(const Viewing& v, int row) {
 void show_position(const Viewing& v) {
   write_number(kLineField, v.ctr_ligne);
   write_number(kPageField, v.ctr_page);
+  console_shows(SHOWS_ARTICLE, v.debut, v.ctr_ligne);
 }
 
 // One line up; `own_page_test` is false for the steps of a page move,
@@ -150,6 +152,7 @@ void EditeurTexte(int debut, int fin) {
   char(*article)[ARTICLE_LINE_SIZE] = map_line_store();
   unsigned char ecran[4000];
   Viewing v{};
+  v.debut = debut;
   v.article = article;
   v.min = 0;
   v.choix = 0;
@@ -171,6 +174,7 @@ void EditeurTexte(int debut, int fin) {
   }
   ShowMouse();
   write_number(kPageField, v.ctr_page);
+  console_shows(SHOWS_ARTICLE, debut, v.ctr_ligne);
   v.valeur = LINES_PER_PAGE;
 
   while (v.choix != KEY_ESC && v.choix != KEY_ENTER) {

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-// The browser device: the program's console in a web page (platform/browser/quox2.js).
+// The browser device: the program's console in a web page (platform/browser/page/).
 // The page turns keys and mouse events into PC key codes and screen cells
 // and queues them; this side takes them from the queue whenever the
 // routines ask for input or time, and presents the model on the page's
@@ -46,11 +46,14 @@ EM_ASYNC_JS(void, page_wait, (double timeout_ms, int by_input), {
 EM_JS(void, page_bell, (), { Module.quox2Page.bell(); });
 EM_JS(void, page_note, (const char* line), { Module.quox2Page.note(UTF8ToString(line)); });
 EM_JS(void, page_phase, (int full_screen), { Module.quox2Page.phase(full_screen); });
+EM_JS(void, page_shows, (const char* screen, int number, int place), {
+  Module.quox2Page.shows(UTF8ToString(screen), number, place);
+});
 // clang-format on
 
 namespace {
 
-// Event kinds, as quox2.js queues them.
+// Event kinds, as page/input.js queues them.
 enum {
   EVENT_KEY = 1,      // code
   EVENT_PRESS = 2,    // button bit, col, row
@@ -154,6 +157,14 @@ bool port_begin_screen() {
 void port_end_screen() {
   canvas().full_screen = false;
   page_phase(0);
+}
+
+// The page keeps its address, its live region and its touch taps by what
+// the routines say they show, never by reading the cells back.
+void port_shows(int screen, int number, int place) {
+  static const char* const names[] = {"", "menu", "article", "exit", "mode", "closing"};
+  bool known = screen > 0 && screen < int(sizeof names / sizeof names[0]);
+  page_shows(known ? names[screen] : "", number, place);
 }
 
 // --- the device's output ------------------------------------------------------

@@ -324,6 +324,10 @@ void console_note(const char* line) {
   device_note(line);
 }
 
+void console_shows(ConsoleShows screen, int number, int place) {
+  device_shows(int(screen), number, place);
+}
+
 namespace {
 // The console starts as a PC screen does: blank, light grey, whole window.
 struct StartState {

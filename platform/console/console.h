@@ -75,6 +75,19 @@ void console_note(const char* line);
 // turns the wheel into arrow keys when the program takes no mouse reports,
 // so the reader keeps doing so while it takes them. One in the menu.
 void console_wheel_keys(int keys);
+// What the routines show, said as they enter or leave a screen, so that a
+// port can follow the program without reading its cells back (the page keeps
+// its address and its touch taps by it; a terminal has no use for it).
+// `number` is the menu's highlighted entry or the open article, from 1;
+// `place` the highlight's row or the article's bottom line.
+enum ConsoleShows {
+  SHOWS_MENU = 1,
+  SHOWS_ARTICLE,
+  SHOWS_EXIT_QUESTION,
+  SHOWS_MODE_SWITCH,
+  SHOWS_CLOSING
+};
+void console_shows(ConsoleShows screen, int number = 0, int place = 0);
 
 // --- the data file and memory ------------------------------------------------
 // `name` opened for reading as a stream, or null when it cannot be opened or

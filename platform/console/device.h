@@ -48,3 +48,7 @@ void device_note(const char* line);
 
 bool device_begin_screen();
 void device_end_screen();
+
+// The screen the routines show now (console_shows), for a port that follows
+// the program by it.
+void device_shows(int screen, int number, int place);

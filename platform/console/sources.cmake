@@ -5,5 +5,3 @@ set(QUOX2_GLYPH_SOURCES ${CMAKE_CURRENT_LIST_DIR}/glyphs.cpp ${CMAKE_CURRENT_LIS
 set(QUOX2_CONSOLE_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/console.cpp
   ${CMAKE_CURRENT_LIST_DIR}/mouse.cpp)
-# The PC key codes by key, from which the page's key map is written.
-set(QUOX2_KEY_TABLE ${CMAKE_CURRENT_LIST_DIR}/key_table.h ${CMAKE_CURRENT_LIST_DIR}/keys.h)

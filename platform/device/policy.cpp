@@ -176,3 +176,7 @@ void device_end_screen() {
   p.keys.clear();
   p.mouse = MouseLatch{};
 }
+
+void device_shows(int screen, int number, int place) {
+  port_shows(screen, number, place);
+}

@@ -31,6 +31,9 @@ bool port_mouse_present();
 void port_bell();
 bool port_begin_screen();
 void port_end_screen();
+// What the routines show now, as console_shows says: the page follows it,
+// the terminal ignores it, the scripted device keeps a log of it.
+void port_shows(int screen, int number, int place);
 
 // --- what the policy takes from a port -----------------------------------
 // Keys in the order typed; a flood keeps its newest.

@@ -308,3 +308,6 @@ void port_end_screen() {
   sequence_deadline = -1;
   plain_screen_given();
 }
+
+// A terminal shows the cells alone; what they are is nothing to it.
+void port_shows(int, int, int) {}

@@ -1,18 +1,21 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
+"use strict";
 // Touch does what keys do: the on-screen keys, one finger as the mouse, a
 // swipe as Up and Down, a tap on the highlighted entry as Enter.
 //
-// `hooks` are the page's: pushKey(code), press(cell), release(cell),
-// move(cell), cellAt(event), highlightedRow() (the menu's highlighted row,
-// 0 outside the menu), canvas.
-function quox2Touch(hooks) {
-  const KEY_UP = 0x4800, KEY_DOWN = 0x5000, KEY_ENTER = 0x1c0d;
+// `hooks` are the page's: KEY (the PC key codes, key_codes.js),
+// pushKey(code), press(cell), release(cell), move(cell), cellAt(event),
+// highlightedRow() (the menu's highlighted row, 0 outside the menu), canvas.
+var quox2page = quox2page || {};
+
+quox2page.touch = function (hooks) {
+  const KEY = hooks.KEY;
   // The keys as the PC keyboard gives them; y and n in lower case, as the
   // exit box takes them.
   const KEYS = [
-    ["Up", KEY_UP], ["Down", KEY_DOWN], ["Page Up", 0x4900], ["Page Down", 0x5100],
-    ["Enter", KEY_ENTER], ["Tab", 0x0f09], ["Esc", 0x011b], ["y", 0x1579], ["n", 0x316e],
-    ["Alt-X", 0x2d00],
+    ["Up", KEY.UP], ["Down", KEY.DOWN], ["Page Up", KEY.PGUP], ["Page Down", KEY.PGDN],
+    ["Enter", KEY.ENTER], ["Tab", KEY.TAB], ["Esc", KEY.ESC], ["y", KEY.Y], ["n", KEY.N],
+    ["Alt-X", KEY.ALT_X],
   ];
   // A held key repeats as a PC key does: first after about half a second,
   // then about ten times a second.
@@ -113,7 +116,7 @@ function quox2Touch(hooks) {
     // A tap on the entry that was highlighted opens it, as Enter does.
     if (performance.now() - t.at < TAP_MS && t.highlighted && t.cell[1] === t.highlighted &&
         cell[1] === t.highlighted)
-      hooks.pushKey(KEY_ENTER);
+      hooks.pushKey(KEY.ENTER);
   }
   // In the capture phase on the screen's parent: the page's own mouse
   // handlers on the canvas never see a touch.
@@ -144,8 +147,8 @@ function quox2Touch(hooks) {
     }
     if (touch.swipe) {
       const rows = Math.trunc(travelled);
-      for (; touch.rows < rows; touch.rows++) hooks.pushKey(KEY_DOWN);
-      for (; touch.rows > rows; touch.rows--) hooks.pushKey(KEY_UP);
+      for (; touch.rows < rows; touch.rows++) hooks.pushKey(KEY.DOWN);
+      for (; touch.rows > rows; touch.rows--) hooks.pushKey(KEY.UP);
       return;
     }
     if (!touch.pressed) return;
@@ -166,4 +169,4 @@ function quox2Touch(hooks) {
       if (touch && e.pointerId === touch.id) endTouch(e, true);
     }, true);
   window.addEventListener("blur", () => endTouch(null, true));
-}
+};

@@ -10,10 +10,11 @@
 // sharp at any size or zoom, and the same pixel for pixel in every browser.
 // The font's pixels are spread over a cell's by nearest neighbour, here,
 // once for each size of cell.
+var quox2page = quox2page || {};
 
 // The painter of the 80 x 25 cells on `canvas`, from the font's bits
 // (16 bytes a glyph) in the `palette` of 16 colours.
-function quox2ScreenPainter(canvas, fontBits, palette, cols, rows) {
+quox2page.screenPainter = function (canvas, fontBits, palette, cols, rows) {
   const FONT_W = 8, FONT_H = 16;
   const ctx = canvas.getContext("2d", { alpha: false });
   const rgb = palette.map((colour) => [1, 3, 5].map((i) => parseInt(colour.substr(i, 2), 16)));
@@ -73,12 +74,12 @@ function quox2ScreenPainter(canvas, fontBits, palette, cols, rows) {
       }
     },
   };
-}
+};
 
 // The page's layout: the screen as large as it fits, the controls beside
 // it on a wide window (a turned phone), below it on a tall one. `painter`
 // is the screen's, `repaint` draws every cell again.
-function quox2Layout(painter, repaint) {
+quox2page.layout = function (painter, repaint) {
   const COLS = 80, ROWS = 25;
   const canvas = document.getElementById("screen");
   const body = document.body;
@@ -177,4 +178,4 @@ function quox2Layout(painter, repaint) {
     });
   }
   return { fit };
-}
+};

@@ -3,13 +3,13 @@
 // compiled program and its wasm, the font and the key map put in place,
 // and the content policy naming the page's own scripts and style by hash.
 //
-//   make_page [--version=V] OUT.html PROGRAM.js PROGRAM.wasm FONT.psf CONTENTS.cpp
+//   make_page [--version=V] OUT.html PROGRAM.js PROGRAM.wasm FONT.psf
 //             TEMPLATE.html SCRIPT.js...
 //
 // Every @VERSION@ of the template becomes the release's version V.
 // The page's scripts are joined, in the order given, into its one script.
-// CONTENTS.cpp is the menu's table of contents, one quoted entry a line:
-// the page tells by them which article the reader opened.
+// The menu's table of contents is the program's own `tableau`, linked in:
+// the page's live region names the entry and the article by it.
 // The font is a PC Screen Font (version 1 or 2, uncompressed) of 8 x 16
 // glyphs with a Unicode table: for each code page 437 byte the glyph that
 // the table gives for its character is taken, so the font's own order does
@@ -23,8 +23,9 @@
 #include <string>
 #include <vector>
 
+#include "menu/menu.h"
+#include "platform/browser/key_table.h"
 #include "platform/console/glyphs.h"
-#include "platform/console/key_table.h"
 
 namespace {
 
@@ -186,20 +187,19 @@ std::string keys_json() {
   return out + "}";
 }
 
-// The entries of the table of contents, the quoted lines of its source.
-std::string contents_json(const std::string& source) {
+// The entries of the table of contents, as JSON strings.
+std::string contents_json() {
   std::string out = "[";
-  std::istringstream lines(source);
-  int entries = 0;
-  for (std::string line; std::getline(lines, line);) {
-    std::size_t from = line.find_first_not_of(' '), to = line.rfind("\",");
-    if (from == std::string::npos || line[from] != '"' || to == std::string::npos || to <= from)
-      continue;
-    std::string entry = line.substr(from + 1, to - from - 1);
-    if (entry.find_first_of("\\\"") != std::string::npos) fail("an entry with an escape: " + entry);
-    out += (entries++ ? ",\"" : "\"") + entry + "\"";
+  for (int k = 0; k < TABLE_ENTRIES; k++) {
+    out += k ? ",\"" : "\"";
+    for (const char* c = tableau[k]; *c; c++) {
+      if (*c < ' ' || *c > '~')
+        fail(std::string("an entry that is not plain ASCII: ") + tableau[k]);
+      if (*c == '"' || *c == '\\') out += '\\';
+      out += *c;
+    }
+    out += '"';
   }
-  if (!entries) fail("the table of contents has no entry");
   return out + "]";
 }
 
@@ -293,12 +293,12 @@ int main(int argc, char** argv) {
     argv++;
     argc--;
   }
-  if (argc < 8)
+  if (argc < 7)
     fail(
-        "usage: make_page [--version=V] OUT.html PROGRAM.js PROGRAM.wasm FONT.psf CONTENTS.cpp "
+        "usage: make_page [--version=V] OUT.html PROGRAM.js PROGRAM.wasm FONT.psf "
         "TEMPLATE.html SCRIPT.js...");
-  const char *program = argv[2], *wasm = argv[3], *font_file = argv[4], *contents = argv[5];
-  std::string page = read_file(argv[6]);
+  const char *program = argv[2], *wasm = argv[3], *font_file = argv[4];
+  std::string page = read_file(argv[5]);
   // In the template alone, before any script or data is put in.
   if (!version.empty()) {
     if (page.find("@VERSION@") == std::string::npos) fail("the template has no @VERSION@");
@@ -306,13 +306,13 @@ int main(int argc, char** argv) {
       page.replace(at, 9, version);
   }
   std::string script;
-  for (int i = 7; i < argc; i++) script += read_file(argv[i]) + "\n";
+  for (int i = 6; i < argc; i++) script += read_file(argv[i]) + "\n";
   Font font = read_psf(read_file(font_file));
   // The program last: its text, the longest, is never searched for a mark.
   replace_once(page, "@FONT@", base64(cp437_atlas(font)));
   replace_once(page, "@CP437@", cp437_json());
   replace_once(page, "@KEYS@", keys_json());
-  replace_once(page, "@CONTENTS@", contents_json(read_file(contents)));
+  replace_once(page, "@CONTENTS@", contents_json());
   replace_once(page, "@WASM@", base64(read_file(wasm)));
   replace_once(page, "@SCRIPT@", inline_script(script));
   std::size_t at = page.find("@PROGRAM@");

@@ -1,19 +1,25 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
+"use strict";
 // The screen's text as text: a layer of its 25 rows for screen readers, the
 // browser's find and the selection, and a polite live region that says
 // what changed, in words. The rows are a list of list items with their
 // place in it, as in xterm.js's screen reader mode.
 //
-// `hooks`: chars (the Unicode character of each code page 437 byte),
+// `hooks`: chars (the Unicode character of each code page 437 byte), KEY
+// (the PC key codes, key_codes.js),
 // contents (the menu's entries: section, title and author in 17, 40 and 18
-// columns), article() (the article open, 1-based, 0 for none), finished()
-// (the program ended), highlighted(row) (the menu's highlight is on it),
-// lastKey() (the PC code of the key queued last, 0 when a click came
-// after it), canvas.
-function quox2ScreenText(hooks) {
+// columns), shows() (what the program says it shows: {screen, number}, the
+// screen "menu", "article" or "exit", the entry highlighted or the article
+// open, from 1), finished() (the program ended), lastKey() (the PC code of
+// the key queued last, 0 when a click came after it), canvas.
+var quox2page = quox2page || {};
+
+quox2page.screenText = function (hooks) {
   const COLS = 80, ROWS = 25;
-  const LIST_FIRST = 17, LIST_LAST = 23, TEXT_FIRST = 9, TEXT_LAST = 23, STATUS = 25;
-  const KEY_PGUP = 0x4900, KEY_PGDN = 0x5100;
+  const TEXT_FIRST = 9, TEXT_LAST = 23, STATUS = 25;
+  // The exit box's question, between the box's sides (20 and 59) on row 12.
+  const QUESTION_ROW = 12, QUESTION_FIRST = 21, QUESTION_LAST = 58;
+  const KEY = hooks.KEY;
   // What the screen showed for a burst of frames is said once it settles.
   const SETTLE_MS = 150;
   const layer = document.getElementById("text");
@@ -71,23 +77,19 @@ function quox2ScreenText(hooks) {
       const last = texts.filter((t) => t.trim()).pop() || "";
       return { kind: "end", words: last.trim() };
     }
-    const question = texts.find((t) => t.includes("[Y/n]"));
-    if (question) {
-      // The box's text, between its sides.
-      const inside = /[│║]([^│║]*\[Y\/n\][^│║]*)[│║]/.exec(question);
-      const text = inside ? inside[1] : question;
+    const shows = hooks.shows();
+    if (shows.screen === "exit") {
+      const text = cut(QUESTION_ROW, QUESTION_FIRST, QUESTION_LAST);
       return { kind: "exit", words: text.replace(/:\s*$/, "").replace(/\s+/g, " ").trim() };
     }
-    const article = hooks.article();
+    const article = shows.screen === "article" ? shows.number : 0;
     if (article) {
       const m = /line\s+(\d+)\s+of\s+(\d+).*page\s+(\d+)\s+of\s+(\d+)/.exec(texts[STATUS - 1]);
       if (!m) return { kind: "" };
       const [line, lines, page, pages] = m.slice(1).map(Number);
       return { kind: "article", line, lines, page, pages, ...entryOf(hooks.contents[article - 1] || "") };
     }
-    for (let row = LIST_FIRST; row <= LIST_LAST; row++) {
-      if (hooks.highlighted(row)) return { kind: "menu", ...entryOf(texts[row - 1].slice(1, 77)) };
-    }
+    if (shows.screen === "menu") return { kind: "menu", ...entryOf(hooks.contents[shows.number - 1] || "") };
     return { kind: "" };
   }
   const lineText = (row) => cut(row, 1, 76) || "blank line";
@@ -101,7 +103,7 @@ function quox2ScreenText(hooks) {
       if (before.kind !== "article") return `${now.title}, by ${now.author}, ${now.lines} lines`;
       if (before.line === now.line) return "";
       const key = hooks.lastKey();
-      if (key === KEY_PGUP || key === KEY_PGDN) return `${lineText(TEXT_FIRST)}. page ${now.page} of ${now.pages}`;
+      if (key === KEY.PGUP || key === KEY.PGDN) return `${lineText(TEXT_FIRST)}. page ${now.page} of ${now.pages}`;
       return lineText(now.line > before.line ? TEXT_LAST : TEXT_FIRST);
     }
     if (now.kind === "exit" || now.kind === "end") return before.kind === now.kind ? "" : now.words;
@@ -155,12 +157,12 @@ function quox2ScreenText(hooks) {
     }, true);
 
   return { frame, cellChanged, rows: () => [...texts] };
-}
+};
 
 // The keys that are the page's and the browser's, not the program's: what
 // is typed outside the screen, Ctrl-O for the file chooser, the browser's
 // find, and copying a selection. `hooks`: canvas, openFile().
-function quox2PageKeys(hooks) {
+quox2page.pageKeys = function (hooks) {
   const layer = document.getElementById("text");
   return function pageKey(e) {
     const ctrl = e.ctrlKey && !e.altKey && !e.metaKey;
@@ -175,4 +177,4 @@ function quox2PageKeys(hooks) {
     const selected = String(window.getSelection()).length > 0;
     return selected && ctrl && (letter === "c" || e.key === "Insert");
   };
-}
+};
