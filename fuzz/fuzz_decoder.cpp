@@ -30,7 +30,7 @@
 #include "fuzz/check.h"
 #include "fuzz/input_reader.h"
 #include "platform/console/keys.h"
-#include "platform/terminal/input_decoder.h"
+#include "platform/terminal/decoder/input_decoder.h"
 
 #ifndef FUZZ_DECODER_SPLITS
 #error "FUZZ_DECODER_SPLITS: 1 to compare the stretches whole and byte by byte too"

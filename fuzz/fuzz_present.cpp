@@ -42,7 +42,8 @@
 #include "fuzz/check.h"
 #include "platform/console/console_model.h"
 #include "platform/console/glyphs.h"
-#include "platform/terminal/terminal.h"
+#include "platform/terminal/session/session.h"
+#include "platform/terminal/terminfo/terminfo.h"
 #include "testing/emulator.h"
 #include "testing/output_check.h"
 #include "testing/vga.h"
@@ -221,7 +222,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     screen_present();
     check_shown(take_output(), first, last);
   }
-  screen_close();
+  screen_close_stream();
   take_output();
   return 0;
 }

@@ -13,7 +13,7 @@
 #include <cstring>
 #include <string>
 
-#include "platform/terminal/terminfo_check.h"
+#include "platform/terminal/terminfo/terminfo.h"
 
 // The interpreter keeps what it worked out of each string it is given, and
 // copies of the strings, for the life of the process: a fuzzer gives it

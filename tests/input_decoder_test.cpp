@@ -2,7 +2,7 @@
 // The input decoder: terminal bytes in, PC key codes and mouse reports out.
 // Every case is fed at once, byte by byte and split in two at every byte, the
 // way reads from a terminal may cut it, and must give the same events.
-#include "platform/terminal/input_decoder.h"
+#include "platform/terminal/decoder/input_decoder.h"
 
 #include <gtest/gtest.h>
 

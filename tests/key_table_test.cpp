@@ -10,7 +10,7 @@
 #include <set>
 #include <string>
 
-#include "platform/terminal/input_decoder.h"
+#include "platform/terminal/decoder/input_decoder.h"
 
 namespace {
 

@@ -5,12 +5,11 @@
 // a terminal of the screen's size and in a larger one, and tmux; a line step
 // of the viewer scrolls instead of repainting; an unchanged screen writes
 // nothing; each way the writer saves bytes is taken where it can be.
-#include "platform/terminal/terminal_writer.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 #include <random>
 #include <regex>
 #include <string>
@@ -18,7 +17,8 @@
 #include "platform/console/console.h"
 #include "platform/console/console_model.h"
 #include "platform/console/glyphs.h"
-#include "platform/terminal/terminal.h"
+#include "platform/terminal/terminfo/terminfo.h"
+#include "platform/terminal/writer/writer.h"
 #include "screens/images.h"
 #include "testing/emulator.h"
 #include "testing/pending_wrap.h"
@@ -145,7 +145,8 @@ class Writer : public ::testing::TestWithParam<Terminal> {
 
   FILE* null_ = nullptr;
   TerminalCaps caps_;
-  WriterState writer_;
+  std::unique_ptr<WriterState, void (*)(WriterState*)> owned_writer_{writer_new(), writer_free};
+  WriterState& writer_ = *owned_writer_;
   std::unique_ptr<ShownScreen> shown_;
   std::unique_ptr<testkit::PendingWrapWatch> wrap_watch_;
 };
@@ -331,7 +332,7 @@ TEST_P(Writer, WithMarginsALineStepMovesTheWindowAlone) {
     std::string bytes = frame();
     expect_shows_model("step " + std::to_string(step));
     margins_set += bytes.find(margins) != std::string::npos;
-    EXPECT_EQ(writer_.margin_left, whole_width ? -1 : left - 1) << "step " << step;
+    EXPECT_EQ(writer_region(writer_).left, whole_width ? -1 : left - 1) << "step " << step;
     if (!whole_width && !beside) most = std::max(most, bytes.size());
   }
   EXPECT_EQ(margins_set, margins_wanted) << "the margins are set again only where they went";
@@ -384,10 +385,10 @@ TEST_P(Writer, ALineStepScrollsTheWindow) {
     // or kept from the last step.
     int top = (GetParam().rows - SCREEN_ROWS) / 2 + 8;
     bool region_set = std::regex_search(bytes, std::regex("\x1b\\[[0-9]+;[0-9]+r"));
-    EXPECT_TRUE(region_set || (up == 1 && writer_.region_top == top))
+    EXPECT_TRUE(region_set || (up == 1 && writer_region(writer_).top == top))
         << "no scrolling region in " << bytes.size() << " bytes";
-    EXPECT_EQ(writer_.region_top, top);
-    EXPECT_EQ(writer_.region_bottom, top + 14);
+    EXPECT_EQ(writer_region(writer_).top, top);
+    EXPECT_EQ(writer_region(writer_).bottom, top + 14);
     // Repainting the window would take over 1,100 bytes.
     EXPECT_LT(bytes.size(), 300u);
     // The row scrolled in is erased in the window's colour where the

@@ -2,15 +2,13 @@
 // Which terminfo strings with parameters are safe to format: real entries'
 // strings are, strings that read a parameter as a string, refer to more
 // parameters than are passed or could trap are not.
-#include "platform/terminal/terminfo_check.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstring>
 #include <string>
 
-#include "platform/terminal/terminal.h"
+#include "platform/terminal/terminfo/terminfo.h"
 
 namespace {
 

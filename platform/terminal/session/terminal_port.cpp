@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-// The terminal port: the device policy's view of a real terminal. It alone
-// reads the terminal (read_terminal; but for a dying signal handler, which
-// reads the answers still awaited away) and sleeps (in poll(), on the
-// terminal and on the signal handlers' wake-up pipe); the screen is the
+// The terminal port: the device policy's view of a real terminal, and the
+// device's calls for plain output. It alone reads the terminal
+// (read_terminal; but for a dying signal handler, which reads the answers
+// still awaited away) and sleeps (in poll(), on the terminal and on the
+// signal handlers' wake-up pipe); the screen and every byte written are the
 // session's.
 #include <poll.h>
 #include <signal.h>
@@ -17,8 +18,9 @@
 #include "platform/console/device.h"
 #include "platform/console/keys.h"
 #include "platform/device/port.h"
-#include "platform/terminal/input_decoder.h"
-#include "platform/terminal/terminal.h"
+#include "platform/terminal/decoder/input_decoder.h"
+#include "platform/terminal/session/session.h"
+#include "platform/terminal/terminfo/terminfo.h"
 
 namespace {
 
@@ -191,8 +193,9 @@ void service_signals(bool woken = false) {
   if (resized && screen_up()) screen_resized();
 }
 
-}  // namespace
-
+// Sets the port up at first use: waits to be in the foreground, looks at the
+// terminal once, takes its signals. Every device and port call makes sure of
+// it; the screen writer on a stream (screen_open_stream) does not.
 void terminal_start() {
   static bool started_up = false;
   if (started_up) return;
@@ -201,6 +204,36 @@ void terminal_start() {
   terminal_info();
   signals_install();
   std::atexit(plain_at_exit);
+}
+
+}  // namespace
+
+// --- the device's plain output ---------------------------------------------------
+
+void device_plain_write(const char* bytes, std::size_t length) {
+  terminal_start();
+  plain_write(bytes, length);
+}
+
+void device_plain_clear() {
+  terminal_start();
+  plain_clear();
+}
+
+void device_plain_cursor(bool visible) {
+  terminal_start();
+  plain_cursor(visible);
+}
+
+void device_note(const char* line) {
+  terminal_start();
+  plain_note(line);
+}
+
+int device_adapter() {
+  terminal_start();
+  if (!terminal_info().usable) return -2;
+  return terminal_info().colours >= 8 ? 9 : 7;
 }
 
 // --- the port ------------------------------------------------------------------
@@ -272,11 +305,7 @@ bool port_mouse_present() {
 
 void port_bell() {
   terminal_start();
-  if (screen_up()) {
-    screen_bell();
-  } else if (terminal_info().usable) {
-    write_all(STDOUT_FILENO, "\a");
-  }
+  screen_bell();
 }
 
 bool port_begin_screen() {

@@ -4,7 +4,7 @@
 // terminal sends it unmodified; xterm's modifier parameter, or an Esc sent
 // before the key, picks the row's Shift, Ctrl or Alt code. Mouse cells are
 // the terminal's, 1-based.
-#include "platform/terminal/input_decoder.h"
+#include "platform/terminal/decoder/input_decoder.h"
 
 #include <algorithm>
 #include <array>

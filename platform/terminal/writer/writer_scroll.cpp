@@ -4,7 +4,7 @@
 // window; the terminal's own scrolling region moves it in a few bytes, and
 // then only the cells that differ (the new row, the frame beside the
 // window, the status) are drawn.
-#include "platform/terminal/writer_internal.h"
+#include "platform/terminal/writer/writer_internal.h"
 
 namespace screen_writer {
 namespace {

@@ -2,7 +2,7 @@
 // The frame: what the writer knows of the terminal, reset for a new one,
 // and each frame's order of work (a clear or a scroll, then the cells that
 // differ, then the cursor), ending in one buffer for one write.
-#include "platform/terminal/writer_internal.h"
+#include "platform/terminal/writer/writer_internal.h"
 
 using namespace screen_writer;
 
@@ -36,6 +36,14 @@ void make_tables(WriterState& w, const TerminalCaps& caps) {
 }
 
 }  // namespace
+
+WriterState* writer_new() {
+  return new WriterState();  // zeroed, as a static one is
+}
+
+void writer_free(WriterState* w) {
+  delete w;
+}
 
 void writer_reset(WriterState& w, const TerminalCaps& caps) {
   // The tables follow the terminal: one opened again (a resize, a resume,
@@ -112,4 +120,20 @@ std::string writer_leave(WriterState& w) {
   w.pen = Pen{};
   w.row = w.col = -1;
   return f.out;
+}
+
+void writer_allow_margins(WriterState& w) {
+  w.caps.margins = true;
+}
+
+int writer_origin_col(const WriterState& w) {
+  return w.origin_col;
+}
+
+int writer_origin_row(const WriterState& w) {
+  return w.origin_row;
+}
+
+WriterRegion writer_region(const WriterState& w) {
+  return {w.region_top, w.region_bottom, w.margin_left, w.margin_right};
 }

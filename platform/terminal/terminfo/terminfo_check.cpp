@@ -3,7 +3,7 @@
 // branches of a conditional are walked as if both ran, so the stack counted
 // here is never smaller than the one the interpreter itself assumes when it
 // decides how many arguments to read.
-#include "platform/terminal/terminfo_check.h"
+#include "platform/terminal/terminfo/terminfo.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // is to a cell, with the scrolling region's and the margins' rules kept.
 #include <algorithm>
 
-#include "platform/terminal/writer_internal.h"
+#include "platform/terminal/writer/writer_internal.h"
 
 namespace screen_writer {
 namespace {

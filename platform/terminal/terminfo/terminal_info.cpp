@@ -14,10 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/terminal/input_decoder.h"
-#include "platform/terminal/terminal.h"
-#include "platform/terminal/terminal_writer.h"
-#include "platform/terminal/terminfo_check.h"
+#include "platform/terminal/terminfo/terminfo.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // Pens and colours: a PC attribute as the terminal's rendition, in PC order
 // mapped to the terminal's colours, and the changes of rendition a frame
 // writes, only where they change.
-#include "platform/terminal/writer_internal.h"
+#include "platform/terminal/writer/writer_internal.h"
 
 namespace screen_writer {
 

@@ -1,37 +1,24 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // Signals. The fatal ones (every signal a handler can catch whose default
-// action ends the process) put the terminal back from inside the handler,
-// with only async-signal-safe calls, then end the process by the same
-// signal. Stop, continue and resize only set a flag and wake the device,
+// action ends the process) have the session put the terminal back from
+// inside the handler, with only async-signal-safe calls, then end the
+// process by the same signal. Stop, continue and resize only set a flag and wake the device,
 // which acts on them between two screen updates.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <sys/stat.h>
-#include <termios.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 
-#include "platform/terminal/terminal.h"
+#include "platform/terminal/session/session.h"
 
 namespace {
 
 volatile sig_atomic_t stop_flag = 0, continue_flag = 0, resize_flag = 0;
 int wakeup_pipe[2] = {-1, -1};
-
-// What the handlers restore. The bytes live in a fixed buffer so that a
-// handler never reads a string that is being reallocated.
-char restore_bytes[256];
-volatile sig_atomic_t restore_length = 0;
-struct termios saved_modes, saved_output_modes;
-volatile sig_atomic_t modes_saved = 0;
-// Set when standard output is another terminal than standard input's: its
-// output modes are the screen's own, saved and put back apart.
-volatile sig_atomic_t output_modes_saved = 0;
-int saved_flags[2] = {-1, -1};
 
 // Every catchable signal whose default action ends the process, as
 // signal(7) has them, but the real-time ones, which are counted at run time.
@@ -92,30 +79,6 @@ void follow_answers(const char* bytes, std::size_t length) {
 const unsigned kRestoreSeconds = 3;
 volatile sig_atomic_t dying_by = 0;  // the signal being died of
 
-// Every byte, also when the terminal is slow and its file left non-blocking
-// by another program (a write then fails with EAGAIN until there is room):
-// waits for room as a blocking write would, so no part is lost.
-// False, with errno saying why, when the rest could not be written.
-// Async-signal-safe.
-bool write_every_byte(int fd, const char* bytes, std::size_t length) {
-  std::size_t done = 0;
-  while (done < length) {
-    ssize_t n = write(fd, bytes + done, length - done);
-    if (n > 0) {
-      done += std::size_t(n);
-    } else if (n < 0 && errno == EINTR) {
-      continue;
-    } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      struct pollfd room = {fd, POLLOUT, 0};
-      poll(&room, 1, -1);  // in a handler, the restore's alarm ends it
-    } else {
-      if (n == 0) errno = EIO;
-      return false;  // the terminal is gone, the disk is full, the file closed
-    }
-  }
-  return true;
-}
-
 void die_by(int sig) {
   signal(sig, SIG_DFL);
   sigset_t set;
@@ -155,9 +118,9 @@ void read_away_answers() {
   }
 }
 
-// Writes the restore bytes and puts the modes back, giving up when the
-// terminal takes nothing for kRestoreSeconds: then the process ends by
-// `sig` all the same.
+// Has the session write the restore bytes and put the modes back, giving up
+// when the terminal takes nothing for kRestoreSeconds: then the process ends
+// by `sig` all the same.
 void restore_now(int sig) {
   dying_by = sig;
   struct sigaction timeout;
@@ -170,14 +133,9 @@ void restore_now(int sig) {
   sigaddset(&alarm_only, SIGALRM);
   sigprocmask(SIG_UNBLOCK, &alarm_only, nullptr);
   alarm(kRestoreSeconds);
-  if (restore_length > 0) {
-    // A frame cut by the signal may have left a sequence open: CAN ends it,
-    // so the restore is read from its first byte.
-    write_every_byte(STDOUT_FILENO, "\x18", 1);
-    write_every_byte(STDOUT_FILENO, restore_bytes, restore_length);
-  }
+  session_write_restore();
   read_away_answers();
-  signals_restore_modes();
+  session_restore_modes();
   alarm(0);
 }
 
@@ -252,33 +210,6 @@ void signals_install() {
   handle(SIGWINCH, on_resize);
 }
 
-void signals_set_restore(const std::string& bytes) {
-  sigset_t all, old;
-  sigfillset(&all);
-  sigprocmask(SIG_BLOCK, &all, &old);
-  std::size_t n = bytes.size() < sizeof restore_bytes ? bytes.size() : sizeof restore_bytes;
-  std::memcpy(restore_bytes, bytes.data(), n);
-  restore_length = sig_atomic_t(n);
-  sigprocmask(SIG_SETMASK, &old, nullptr);
-}
-
-void signals_save_modes() {
-  if (tcgetattr(STDIN_FILENO, &saved_modes) == 0) modes_saved = 1;
-  output_modes_saved = 0;
-  if (!same_terminal(STDIN_FILENO, STDOUT_FILENO) &&
-      tcgetattr(STDOUT_FILENO, &saved_output_modes) == 0)
-    output_modes_saved = 1;
-  saved_flags[0] = fcntl(STDIN_FILENO, F_GETFL);
-  saved_flags[1] = fcntl(STDOUT_FILENO, F_GETFL);
-}
-
-void signals_restore_modes() {
-  if (modes_saved) tcsetattr(STDIN_FILENO, TCSADRAIN, &saved_modes);
-  if (output_modes_saved) tcsetattr(STDOUT_FILENO, TCSADRAIN, &saved_output_modes);
-  if (saved_flags[0] >= 0) fcntl(STDIN_FILENO, F_SETFL, saved_flags[0]);
-  if (saved_flags[1] >= 0) fcntl(STDOUT_FILENO, F_SETFL, saved_flags[1]);
-}
-
 void signals_await_answers(int ms) {
   clock_gettime(CLOCK_MONOTONIC, &answers_deadline);
   answers_deadline.tv_sec += ms / 1000;
@@ -335,14 +266,4 @@ void terminal_gone() {
   signal(SIGHUP, SIG_DFL);
   raise(SIGHUP);  // ends us by hang-up, unless whoever started us blocks it
   _exit(1);
-}
-
-bool same_terminal(int a, int b) {
-  struct stat sa, sb;
-  return fstat(a, &sa) == 0 && fstat(b, &sb) == 0 && sa.st_rdev == sb.st_rdev &&
-         sa.st_ino == sb.st_ino && sa.st_dev == sb.st_dev;
-}
-
-bool write_all(int fd, const std::string& bytes) {
-  return write_every_byte(fd, bytes.data(), bytes.size());
 }

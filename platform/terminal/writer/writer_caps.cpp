@@ -5,7 +5,7 @@
 // formats a string and touches no terminal).
 #include <term.h>
 
-#include "platform/terminal/writer_internal.h"
+#include "platform/terminal/writer/writer_internal.h"
 
 namespace screen_writer {
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // What a terminal too small for the screen shows instead: the size needed,
 // its own, and how to leave.
-#include "platform/terminal/writer_internal.h"
+#include "platform/terminal/writer/writer_internal.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "platform/terminal/writer_internal.h"
+#include "platform/terminal/writer/writer_internal.h"
 
 namespace screen_writer {
 namespace {

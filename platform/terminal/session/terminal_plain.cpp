@@ -2,6 +2,7 @@
 // Plain output, before and after the full screen: the help text, the
 // missing-file message, the banner and the closing screen, written to
 // standard output as they are, in the user's normal screen and scrollback.
+// The session writes them.
 #include <unistd.h>
 
 #include <cerrno>
@@ -9,9 +10,9 @@
 #include <cstring>
 #include <string>
 
-#include "platform/console/device.h"
 #include "platform/console/glyphs.h"
-#include "platform/terminal/terminal.h"
+#include "platform/terminal/session/session.h"
+#include "platform/terminal/terminfo/terminfo.h"
 
 namespace {
 
@@ -43,7 +44,7 @@ std::string plain_text(const char* bytes, std::size_t length) {
 // output that ends inside a line gets one line end before anything else
 // is said, and at exit. A file or a pipe gets the bytes as they are.
 void end_line() {
-  if (mid_line && isatty(STDOUT_FILENO)) write_all(STDOUT_FILENO, "\n");
+  if (mid_line && isatty(STDOUT_FILENO)) session_write("\n");
   mid_line = false;
 }
 
@@ -55,7 +56,7 @@ void end_line() {
 void plain_at_exit() {
   end_line();
   if (cursor_hidden && !screen_up() && terminal_info().usable)
-    write_all(STDOUT_FILENO, terminal_info().show_cursor);
+    session_write(terminal_info().show_cursor);
   cursor_hidden = false;
   if (write_error != 0) {
     std::fprintf(stderr, "quox2: standard output: %s\n", std::strerror(write_error));
@@ -69,52 +70,40 @@ void plain_screen_taken() {
 
 void plain_screen_given() {
   if (!cursor_hidden) return;
-  write_all(STDOUT_FILENO, terminal_info().hide_cursor);
-  signals_set_restore(terminal_info().show_cursor);
+  session_write(terminal_info().hide_cursor);
+  session_set_restore(terminal_info().show_cursor);
 }
 
 void plain_stop() {
-  if (!screen_up() && cursor_hidden) write_all(STDOUT_FILENO, terminal_info().show_cursor);
+  if (!screen_up() && cursor_hidden) session_write(terminal_info().show_cursor);
 }
 
 void plain_continue() {
-  if (!screen_up() && cursor_hidden) write_all(STDOUT_FILENO, terminal_info().hide_cursor);
+  if (!screen_up() && cursor_hidden) session_write(terminal_info().hide_cursor);
 }
 
-// --- the device's plain output ------------------------------------------------
-
-void device_plain_write(const char* bytes, std::size_t length) {
-  terminal_start();
+void plain_write(const char* bytes, std::size_t length) {
   if (screen_up() || length == 0) return;
   std::fflush(stdout);
-  if (!write_all(STDOUT_FILENO, plain_text(bytes, length)) && write_error == 0) write_error = errno;
+  if (!session_write(plain_text(bytes, length)) && write_error == 0) write_error = errno;
   mid_line = bytes[length - 1] != '\n';
 }
 
-void device_plain_clear() {
-  terminal_start();
+void plain_clear() {
   if (!screen_up() && terminal_info().usable) {
-    write_all(STDOUT_FILENO, terminal_info().clear_screen_text);
+    session_write(terminal_info().clear_screen_text);
     mid_line = false;  // the cursor is home
   }
 }
 
-void device_plain_cursor(bool visible) {
-  terminal_start();
+void plain_cursor(bool visible) {
   if (screen_up() || !terminal_info().usable) return;
-  write_all(STDOUT_FILENO, visible ? terminal_info().show_cursor : terminal_info().hide_cursor);
+  session_write(visible ? terminal_info().show_cursor : terminal_info().hide_cursor);
   cursor_hidden = !visible;
-  signals_set_restore(cursor_hidden ? terminal_info().show_cursor : "");
+  session_set_restore(cursor_hidden ? terminal_info().show_cursor : "");
 }
 
-void device_note(const char* line) {
-  terminal_start();
+void plain_note(const char* line) {
   end_line();
   std::fprintf(stderr, "%s\n", line);
-}
-
-int device_adapter() {
-  terminal_start();
-  if (!terminal_info().usable) return -2;
-  return terminal_info().colours >= 8 ? 9 : 7;
 }

@@ -1,13 +1,79 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-// What the screen writer's files share, and nothing else includes: the
-// short sequence a frame is made of, the frame being built, and each job's
-// entry points (capabilities, glyphs, pens, motion, scrolling, the cells).
+// What the screen writer's files share, and nothing else includes: its
+// record of the terminal (WriterState) and its parts, the short sequence a
+// frame is made of, the frame being built, and each job's entry points
+// (capabilities, glyphs, pens, motion, scrolling, the cells).
 #pragma once
 
 #include <cstring>
 #include <string>
 
-#include "platform/terminal/terminal_writer.h"
+#include "platform/console/console_model.h"
+#include "platform/terminal/writer/writer.h"
+
+// The terminal's rendition as far as the writer knows it.
+struct Pen {
+  int fg = -1, bg = -1;        // colour numbers, -1 for the terminal's default
+  int pc_fg = -1, pc_bg = -1;  // the PC colours they stand for
+  bool bold = false, reverse = false;
+  int acs = 0;  // the line-drawing set is selected: 1, or not: 0; -1 when not known
+  bool known = false;
+};
+
+// A cell's glyph as the terminal takes it: its bytes, and whether they are
+// in the line-drawing set.
+struct Glyph {
+  char bytes[4];
+  int length;
+  bool acs;
+};
+
+// A cursor-move string made ready to format quickly, for it is formatted
+// for nearly every cell drawn: its literal bytes, with 0x01 and 0x02 for
+// the first and second parameter in decimal; -1: not of that simple form.
+struct MoveCode {
+  char code[24];
+  int length = -1;
+  int add = 0;  // 1 where the parameters count from 1 (%i)
+  // Its literal bytes, and how often each parameter stands in it: the
+  // length of a move is known without writing it out.
+  int literal = 0;
+  int uses[2] = {0, 0};
+};
+
+struct WriterState {
+  TerminalCaps caps;
+  MoveCode cup, hpa, vpa, cuf, cub, cud, cuu;
+  int shortest_move = 0;  // the fewest bytes any of those can take
+  // Worked out once per terminal: each byte's glyph, whether it shows as a
+  // plain space, each attribute's rendition, the colour strings.
+  Glyph glyphs[256];
+  bool spaces[256];
+  Pen pens[256];
+  std::string setaf[16], setab[8];  // by PC colour
+  bool tables_made = false;         // all of the above, for caps
+  bool too_small = false;
+  int origin_row = 0, origin_col = 0;  // where the 80 x 25 screen stands
+  unsigned char shown[SCREEN_COLS * SCREEN_ROWS * 2];
+  bool known[SCREEN_COLS * SCREEN_ROWS];  // false: the terminal's cell is not known
+  int row = -1, col = -1;                 // the terminal's cursor, -1 when not known
+  Pen pen;
+  int cursor_shown = -1;  // -1 when not known
+  unsigned line_moves = 0;
+  // The scrolling region the terminal has (rows, 0-based), left set between
+  // frames so that line after line scrolls it alone; -1: the whole screen.
+  // Kept across writer_reset, which cannot know what the terminal has.
+  int region_top = -1, region_bottom = -1;
+  bool margin_mode = false;  // mode 69 set, so that margins can be given
+  // The line wrap is off: a glyph in the last column leaves the cursor there.
+  bool wrap_off = false;
+  // The left and right margins the terminal has (columns, 0-based), kept
+  // between frames like the region; -1: the whole width.
+  int margin_left = -1, margin_right = -1;
+  unsigned screen_puts = 0;
+  bool notice_shown = false;
+  std::string frame_bytes;  // the last frame's bytes
+};
 
 namespace screen_writer {
 

@@ -2,7 +2,7 @@
 // Glyph choice: code page 437 shown as Unicode where the locale is UTF-8,
 // else as the terminal's line-drawing characters and ASCII.
 #include "platform/console/glyphs.h"
-#include "platform/terminal/writer_internal.h"
+#include "platform/terminal/writer/writer_internal.h"
 
 namespace screen_writer {
 
