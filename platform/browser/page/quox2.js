@@ -69,7 +69,7 @@
     fullScreen: () => page.fullScreen,
     issueKnown: () => issueKnown,
     finished: () => finished,
-    restart: () => start(),
+    restart: () => start(true),
   });
   const { EVENT_PRESS, EVENT_RELEASE, EVENT_MOVE } = quox2page;
   // Touch (touch.js): the on-screen keys, a finger as the left button.
@@ -147,7 +147,18 @@
   };
 
   // --- a run ------------------------------------------------------------------------
-  function start() {
+  // In another site's frame the keys stay the host's until the reader clicks
+  // or tabs into the screen; a cross-origin top may refuse to be read.
+  const topLevel = (() => {
+    try {
+      return window.top === window;
+    } catch (err) {
+      return false;
+    }
+  })();
+  // `byReader`: a run the reader asked for (the button, a key), which takes
+  // the keys even in a frame.
+  function start(byReader) {
     if (started && !finished) return;
     started = true;
     finished = false;
@@ -178,13 +189,13 @@
       },
       failed,
     }).then(() => { starting = null; }, failed);
-    canvas.focus();
+    if (topLevel || byReader === true) canvas.focus();
   }
   function failed(err) {
     note.textContent = "the program could not start: " + err;
     page.exited(1);
   }
-  again.addEventListener("click", start);
+  again.addEventListener("click", () => start(true));
 
   // --- the hook the tests read the screen through ----------------------------
   const cells = quox2page.cellReader(shown, QUOX2_CP437);
