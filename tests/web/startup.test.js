@@ -109,6 +109,8 @@ test("the page's content policy allows nothing from outside, and the page works 
   assert.ok(directives["script-src"].every((v) => /^'sha256-[A-Za-z0-9+/]+=*'$/.test(v) || v === "'wasm-unsafe-eval'"),
     policy);
   assert.ok(directives["style-src"].every((v) => /^'sha256-/.test(v)), policy);
+  // Images from data: addresses only, for the page's own icon.
+  assert.deepEqual(directives["img-src"], ["data:"]);
   // Reading an article, the exit box and back: nothing the policy stops.
   await s.key(page, "Enter");
   await s.key(page, "Escape");
@@ -133,7 +135,9 @@ test("the page's content policy allows nothing from outside, and the page works 
       const img = new Image();
       img.onload = () => resolve("loaded");
       img.onerror = () => resolve("stopped");
-      img.src = "data:image/gif;base64,R0lGODlhAQABAAAAACw=";
+      // Made by the page, so stopped by the policy alone.
+      img.src = URL.createObjectURL(new Blob([Uint8Array.from(atob("R0lGODlhAQABAAAAACw="), (c) => c.charCodeAt(0))],
+        { type: "image/gif" }));
     });
     return out;
   });

@@ -18,6 +18,16 @@ quox2page.hasSeparator = function (bytes) {
   return false;
 };
 
+// Why the browser's storage said no, in words.
+quox2page.storageWords = function (err) {
+  const name = err && err.name;
+  if (name === "SecurityError")
+    return "the page may not keep anything here (the site that frames it, or a setting of the browser, forbids it)";
+  if (name === "QuotaExceededError") return "the browser's storage for this site is full";
+  if (name === "InvalidStateError") return "the browser's storage is closed here (a private window?)";
+  return "the browser's storage failed" + (err && err.message ? ": " + err.message : "");
+};
+
 quox2page.sizeText = (n) => (n >= 1 << 20 ? (n / (1 << 20)).toFixed(1) + " MB" : n + " bytes");
 
 // `hooks`: program() (the running program's module, or null), note (the
@@ -95,7 +105,7 @@ quox2page.issue = function (hooks) {
       });
       db.close();
     } catch (err) {
-      note.textContent = "the browser could not keep the issue for the next visit: " + (err && err.name);
+      note.textContent = "The issue is read for this visit only: " + quox2page.storageWords(err) + ".";
     }
   }
   async function keptIssue() {

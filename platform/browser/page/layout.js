@@ -87,6 +87,9 @@ quox2page.layout = function (painter, repaint) {
   const textLayer = document.getElementById("text");
   const turn = document.getElementById("turn");
   const fullButton = document.getElementById("full");
+  const note = document.getElementById("note");
+  const REFUSED = "The browser refused the full screen: it gives it only just after a click or a key, " +
+    "and a site that frames the page may forbid it. Press the button again.";
   const coarse = window.matchMedia ? window.matchMedia("(pointer: coarse)") : { matches: false };
 
   // The largest screen in device pixels, 8:5, that fits width x height CSS px.
@@ -170,7 +173,11 @@ quox2page.layout = function (painter, repaint) {
     fullButton.hidden = false;
     fullButton.addEventListener("click", () => {
       const done = document.fullscreenElement ? document.exitFullscreen() : root.requestFullscreen();
-      Promise.resolve(done).catch(() => {}).then(() => canvas.focus());
+      Promise.resolve(done).then(() => {
+        if (note.textContent === REFUSED) note.textContent = "";
+      }, () => {
+        note.textContent = REFUSED;
+      }).then(() => canvas.focus());
     });
     document.addEventListener("fullscreenchange", () => {
       fullButton.setAttribute("aria-pressed", document.fullscreenElement ? "true" : "false");
