@@ -185,3 +185,42 @@ test("a file the browser cannot read, or too big for it, leaves a note and the c
   assert.deepEqual(page.errors, []);
   await page.close();
 });
+
+test("a file name of 244 characters is cut with an ellipsis, whole in its title, and the page keeps its width", async () => {
+  const page = await s.openPage(browser);
+  await page.setViewport({ width: 1280, height: 800, deviceScaleFactor: 1 });
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), "quox2-web-"));
+  const name = "quoxmerindal magazine, the second issue, ".repeat(6).slice(0, 240) + ".DAT";
+  assert.equal(name.length, 244);
+  const choose = async (chosen) => {
+    fs.writeFileSync(path.join(dir, chosen), Buffer.from("x\n\xed\n" + chosen + "\n", "latin1"));
+    await (await page.$("#file")).uploadFile(path.join(dir, chosen));
+    await page.waitForFunction((chosen) => window.quox2.issueName() === chosen, {}, chosen);
+    await new Promise((r) => setTimeout(r, 100));  // the layout, on the next frame
+  };
+  try {
+    // The controls no more than a line taller than with a short name.
+    await choose("Q.DAT");
+    const before = await page.evaluate(() => document.getElementById("panel").getBoundingClientRect().height);
+    await choose(name);
+    const got = await page.evaluate(() => {
+      const shown = document.getElementById("issue");
+      return { pageWidth: document.documentElement.scrollWidth, window: document.documentElement.clientWidth,
+        right: shown.getBoundingClientRect().right, cut: shown.scrollWidth > shown.clientWidth,
+        overflow: getComputedStyle(shown).textOverflow, title: shown.title, text: shown.textContent,
+        panel: document.getElementById("panel").getBoundingClientRect().height,
+        // A line of the help, as tall as its buttons.
+        line: document.getElementById("choose").getBoundingClientRect().height };
+    });
+    assert.ok(got.pageWidth <= got.window, `the page ${got.pageWidth} px wide in a window of ${got.window}`);
+    assert.ok(got.right <= got.window, "the name leaves the window");
+    assert.equal(got.cut, true);
+    assert.equal(got.overflow, "ellipsis");
+    assert.equal(got.title, name);
+    assert.equal(got.text, "reading " + name);
+    assert.ok(got.panel - before <= got.line + 0.5, `the name took ${got.panel - before} px from the screen`);
+  } finally {
+    fs.rmSync(dir, { recursive: true, force: true });
+  }
+  await page.close();
+});

@@ -108,6 +108,10 @@ for (const [name, viewport] of WINDOWS) {
     }
     if (name === "an upright phone") {
       assert.equal(W, Math.floor(g.width * g.ratio + 1e-6), "the width not filled");
+      // The screen at the top, the controls (the keys first) right under it.
+      assert.ok(g.screen.top < 1, `${g.screen.top} CSS px above the screen`);
+      assert.ok(g.panel.top >= g.screen.bottom - 0.5 && g.panel.top - g.screen.bottom < 1,
+        `the controls ${g.panel.top - g.screen.bottom} CSS px under the screen`);
       if (!s.FIREFOX) assert.match(g.turn, /turn/i);  // a phone's, by its coarse pointer
     } else {
       assert.equal(g.turn, "");
@@ -150,4 +154,20 @@ test("where the pointer is fine the keys wait behind their toggle, and never cov
   assert.ok(keys >= g.screen.bottom - 0.5, "a key over the screen");
   assert.equal(await page.evaluate(() => document.getElementById("keys-toggle").getAttribute("aria-pressed")), "true");
   await page.close();
+});
+
+test("the help speaks of the pointer the reader has: touch on a phone, the mouse and keys on a desk", async () => {
+  const DESK = [/hold the mouse on an arrow/, /double click/, /F6/, /Shift and drag/, /Ctrl-O/];
+  const TOUCH = [/swipe up or down/, /a tap on the highlighted entry: read/, /a finger held on an arrow/,
+    /Page Up Page Down page/];
+  // Firefox has no coarse pointer to give: its phone is a desk's window.
+  for (const [viewport, coarse] of [[WINDOWS[1][1], !s.FIREFOX], [WINDOWS[2][1], false]]) {
+    const page = await openAt(viewport);
+    const help = await page.evaluate(() => document.getElementById("help").innerText.replace(/\s+/g, " "));
+    for (const words of DESK) assert.equal(words.test(help), !coarse, `${words} in ${help}`);
+    for (const words of TOUCH) assert.equal(words.test(help), coarse, `${words} in ${help}`);
+    // Either way, the way to another issue.
+    assert.match(help, /another issue: .*choose an issue/);
+    await page.close();
+  }
 });

@@ -42,6 +42,7 @@ quox2page.issue = function (hooks) {
 
   function showIssue() {
     issueName.textContent = issue ? "reading " + issue.name : "";
+    issueName.title = issue ? issue.name : "";
     bundledButton.style.display = issue ? "inline" : "none";
     document.title = "quoxmerindal magazine #2" + (issue ? " - " + issue.name : "");
   }
