@@ -55,3 +55,19 @@ test("an issue has a line that starts an article before its end", () => {
   assert.equal(quox2page.sizeText(5), "5 bytes");
   assert.equal(quox2page.sizeText(3 << 19), "1.5 MB");
 });
+
+test("a refusal of the browser's storage is said in words, never by the error's name", () => {
+  const refusal = (name, message = "") => Object.assign(new Error(message), { name });
+  const cases = [
+    [refusal("SecurityError", "The operation is insecure."), /may not keep anything here \(the site that frames it/],
+    [refusal("QuotaExceededError"), /storage for this site is full/],
+    [refusal("InvalidStateError"), /storage is closed here/],
+    [refusal("UnknownError", "disk on fire"), /^the browser's storage failed: disk on fire$/],
+    [undefined, /^the browser's storage failed$/],
+  ];
+  for (const [err, words] of cases) {
+    const said = quox2page.storageWords(err);
+    assert.match(said, words);
+    assert.doesNotMatch(said, /[A-Z][a-z]+Error/);
+  }
+});
