@@ -68,8 +68,15 @@ test("keys typed on a control or after a click outside are not the program's; a 
   let before = await queued(page);
   await page.keyboard.press("ArrowDown");
   assert.equal(await queued(page), before, "a key on a control reached the program");
-  // A click outside the screen and the controls.
-  await page.mouse.click(3, 3);
+  // A click outside the screen and the controls: the window's bottom left
+  // corner, under the screen at the top.
+  const corner = await page.evaluate(() => {
+    const at = [3, document.documentElement.clientHeight - 3];
+    const hit = document.elementFromPoint(...at);
+    return hit && !hit.closest("#screen, button") ? at : null;
+  });
+  assert.ok(corner, "no point outside the screen and the controls");
+  await page.mouse.click(...corner);
   assert.equal(await focused(page), "");
   before = await queued(page);
   await page.keyboard.press("ArrowDown");
