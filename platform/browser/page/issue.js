@@ -47,6 +47,10 @@ quox2page.issue = function (hooks) {
   const MAX_ISSUE_BYTES = quox2page.MAX_ISSUE_BYTES, sizeText = quox2page.sizeText;
   const note = hooks.note;
   let issue = null;      // {name, bytes} read in place of the bundled QUOX02.DAT
+  // With script, #N is the program's address (address.js): an element of
+  // that id would be the fragment's target and take the focus from the
+  // screen as the page opens.
+  for (const article of document.querySelectorAll("#articles article[id]")) article.removeAttribute("id");
   // The bundled QUOX02.DAT, from the page's text of it.
   let bundled = new Uint8Array(0);
   try {
