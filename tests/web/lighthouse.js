@@ -63,11 +63,12 @@ function serve(folder) {
       for (const category of ["accessibility", "best-practices", "seo"])
         for (const ref of lhr.categories[category].auditRefs) {
           const audit = lhr.audits[ref.id];
-          if (audit.score === null || audit.score === 1 || ref.weight === 0 && audit.scoreDisplayMode !== "binary") continue;
+          if (audit.score === null || audit.score === 1) continue;  // passed, or not applicable
           const excused = THE_SITES.has(ref.id);
           console.log(`  ${category} ${ref.id} not passed${excused ? " (the site's, not the page's)" : ""}: ${audit.title}` +
             (audit.displayValue ? ` (${audit.displayValue})` : ""));
           if (!excused) ok = false;
+          // QUOX2_LIGHTHOUSE_DETAILS=1: what the audit found, for a closer look.
           if (process.env.QUOX2_LIGHTHOUSE_DETAILS) console.log(JSON.stringify(audit.details || {}, null, 1).slice(0, 3000));
         }
     }
