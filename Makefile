@@ -182,7 +182,9 @@ fuzz-clean:
 # `make web` writes build-web/quox2.html, one file that opens from disk; it
 # needs Debian's emscripten and console-data (installed when run as root).
 # `make test-web` runs the page in headless Chromium and Firefox ESR (tests/web/README.md);
-# `make bench-web` measures it. Neither is part of `make test`.
+# `make bench-web` measures it, and scores it with Lighthouse over a static
+# server with gzip on loopback (tests/web/lighthouse.js): its performance is
+# speed, which tests never judge. Neither is part of `make test`.
 WEB_BUILD := build-web
 # Debian's emcc finds Debian's acorn only on this path when the installed
 # node is not Debian's own.
@@ -220,6 +222,7 @@ test-web: web-test-prerequisites test-page-units
 
 bench-web: web-test-prerequisites
 	cd tests/web && $(WEB_TEST_ENV) node bench.js $(BENCH_ARGS)
+	cd tests/web && $(WEB_TEST_ENV) node lighthouse.js
 
 # --- releases: the tarball and the Debian package --------------------------------
 # The version is said once, in VERSION (its first line that starts with a digit).

@@ -4,7 +4,7 @@
 // and the content policy naming the page's own scripts and style by hash.
 //
 //   make_page [--version=V] OUT.html PROGRAM.js PROGRAM.wasm FONT.psf
-//             TEMPLATE.html SCRIPT.js...
+//             ISSUE.DAT TEMPLATE.html SCRIPT.js...
 //
 // Every @VERSION@ of the template becomes the release's version V.
 // The page's scripts are joined, in the order given, into its one script.
@@ -14,6 +14,8 @@
 // glyphs with a Unicode table: for each code page 437 byte the glyph that
 // the table gives for its character is taken, so the font's own order does
 // not matter. A byte with no glyph in the font stops the build.
+// The issue's data file is the page's text (issue_html): the page holds it
+// once, and its script reads the bytes back from that text.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -203,6 +205,79 @@ std::string contents_json() {
   return out + "]";
 }
 
+std::string html_escaped(const std::string& text) {
+  std::string out;
+  for (char c : text)
+    out += c == '&' ? "&amp;" : c == '<' ? "&lt;" : c == '>' ? "&gt;" : std::string(1, c);
+  return out;
+}
+
+// Bytes from..to of the data file as the text of a <pre>: code page 437 as
+// Unicode, each CR LF a line end. The page's script turns the text back
+// into the bytes (issue.js), so a byte it could not give back stops the
+// build: a NUL (shown as a blank, like the space), a lone CR or LF (HTML
+// makes every line end an LF).
+std::string pre_text(const std::string& bytes, std::size_t from, std::size_t to) {
+  std::string out;
+  for (std::size_t i = from; i < to; i++) {
+    unsigned char b = uint8_t(bytes[i]);
+    if (b == '\r' && i + 1 < to && bytes[i + 1] == '\n') {
+      out += '\n';
+      i++;
+    } else if (b == '\r' || b == '\n' || b == 0) {
+      fail("the issue's byte " + std::to_string(i) +
+           " is a NUL or a lone CR or LF, which the page's text cannot hold");
+    } else if (b == '&' || b == '<' || b == '>') {
+      out += html_escaped(std::string(1, char(b)));
+    } else {
+      utf8_append(out, cp437_unicode[b]);
+    }
+  }
+  return out;
+}
+
+// A table of contents entry's field: characters from..from+size, trimmed.
+std::string field(const char* entry, std::size_t from, std::size_t size) {
+  std::string text(entry + from, size);
+  text.erase(text.find_last_not_of(' ') + 1);
+  return html_escaped(text);
+}
+
+// The issue as the page's text, read without script: the table of contents
+// as links to each article's address (#N), then the data file's parts in
+// order, each a <pre>: the preamble, each article from its separator line,
+// and what follows the last article (the closing separator and the Ctrl-Z).
+std::string issue_html(const std::string& bytes) {
+  // Byte 0 is the only one that shares its character (the blank).
+  std::map<char32_t, int> byte_of;
+  for (int b = 1; b < 256; b++)
+    if (!byte_of.emplace(cp437_unicode[b], b).second || cp437_unicode[b] == '\n')
+      fail("two code page 437 bytes with one character");
+  const unsigned char kSeparator = 0xED;
+  std::vector<std::size_t> starts;
+  for (std::size_t i = 0; i < bytes.size(); i++)
+    if (uint8_t(bytes[i]) == kSeparator && (i == 0 || bytes[i - 1] == '\n')) starts.push_back(i);
+  if (starts.size() < std::size_t(TABLE_ENTRIES))
+    fail("the issue has fewer articles than the table of contents");
+  std::string out = "<nav aria-labelledby=\"contents\"><h2 id=\"contents\">Contents</h2>\n<ol>\n";
+  for (int k = 0; k < TABLE_ENTRIES; k++)
+    out += "<li><a href=\"#" + std::to_string(k + 1) + "\">" + field(tableau[k], 17, 40) +
+           "</a>, by " + field(tableau[k], 57, 18) + " (" + field(tableau[k], 0, 17) + ")</li>\n";
+  out += "</ol></nav>\n";
+  // The parser drops the line end that follows <pre>'s tag, and only that.
+  if (starts[0] > 0) out += "<pre class=\"frame\">\n" + pre_text(bytes, 0, starts[0]) + "</pre>\n";
+  starts.push_back(bytes.size());
+  for (std::size_t a = 0; a + 1 < starts.size(); a++) {
+    std::string text = "<pre>\n" + pre_text(bytes, starts[a], starts[a + 1]) + "</pre>";
+    if (a < std::size_t(TABLE_ENTRIES))
+      out += "<article id=\"" + std::to_string(a + 1) + "\"><h2>" + field(tableau[a], 17, 40) +
+             "</h2>\n" + text + "</article>\n";
+    else
+      out += "<pre class=\"frame\">" + text.substr(5) + "\n";
+  }
+  return out;
+}
+
 // SHA-256 (FIPS 180-4), for the policy's hashes of the inline script and style.
 std::string sha256(const std::string& text) {
   static const uint32_t k[64] = {
@@ -293,12 +368,12 @@ int main(int argc, char** argv) {
     argv++;
     argc--;
   }
-  if (argc < 7)
+  if (argc < 8)
     fail(
-        "usage: make_page [--version=V] OUT.html PROGRAM.js PROGRAM.wasm FONT.psf "
+        "usage: make_page [--version=V] OUT.html PROGRAM.js PROGRAM.wasm FONT.psf ISSUE.DAT "
         "TEMPLATE.html SCRIPT.js...");
-  const char *program = argv[2], *wasm = argv[3], *font_file = argv[4];
-  std::string page = read_file(argv[5]);
+  const char *program = argv[2], *wasm = argv[3], *font_file = argv[4], *issue_file = argv[5];
+  std::string page = read_file(argv[6]);
   // In the template alone, before any script or data is put in.
   if (!version.empty()) {
     if (page.find("@VERSION@") == std::string::npos) fail("the template has no @VERSION@");
@@ -306,13 +381,14 @@ int main(int argc, char** argv) {
       page.replace(at, 9, version);
   }
   std::string script;
-  for (int i = 6; i < argc; i++) script += read_file(argv[i]) + "\n";
+  for (int i = 7; i < argc; i++) script += read_file(argv[i]) + "\n";
   Font font = read_psf(read_file(font_file));
   // The program last: its text, the longest, is never searched for a mark.
   replace_once(page, "@FONT@", base64(cp437_atlas(font)));
   replace_once(page, "@CP437@", cp437_json());
   replace_once(page, "@KEYS@", keys_json());
   replace_once(page, "@CONTENTS@", contents_json());
+  replace_once(page, "@ISSUE@", issue_html(read_file(issue_file)));
   replace_once(page, "@WASM@", base64(read_file(wasm)));
   replace_once(page, "@SCRIPT@", inline_script(script));
   std::size_t at = page.find("@PROGRAM@");

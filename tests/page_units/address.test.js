@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // The address's pure parts: the query's words (the program's command line),
-// the article #N names, the keys that open an entry, and the file test of
-// the issue chosen.
+// the article #N names, the keys that open an entry, the file test of the
+// issue chosen, and the bundled issue's bytes from the page's text of it.
 "use strict";
 const test = require("node:test");
 const assert = require("node:assert/strict");
@@ -70,4 +70,22 @@ test("a refusal of the browser's storage is said in words, never by the error's 
     assert.match(said, words);
     assert.doesNotMatch(said, /[A-Z][a-z]+Error/);
   }
+});
+
+test("the page's text of the issue gives back every byte but NUL, each line end a CR LF", () => {
+  const text = (bytes) => bytes.map((b) => (b === 0x0a ? "\n" : String.fromCodePoint(cp437[b]))).join("");
+  const every = [];
+  for (let b = 1; b < 256; b++) if (b !== 0x0d && b !== 0x0a) every.push(b);
+  const cases = [
+    [[every], every],
+    [[[0x41, 0x0a], [0xed, 0x20, 0x0a, 0x0a], [0x1a]], [0x41, 0x0d, 0x0a, 0xed, 0x20, 0x0d, 0x0a, 0x0d, 0x0a, 0x1a]],
+    [[], []],
+  ];
+  for (const [sections, want] of cases) {
+    const got = quox2page.bytesOfText(sections.map((bytes) => ({ textContent: text(bytes) })), cp437);
+    assert.deepEqual([...got], want);
+  }
+  // A character code page 437 has no byte for: the text was changed.
+  assert.throws(() => quox2page.bytesOfText([{ textContent: "\u20ac" }], cp437), /U\+20AC/);
+  assert.throws(() => quox2page.bytesOfText([{ textContent: "\r" }], cp437), /U\+D/);
 });

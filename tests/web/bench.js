@@ -19,7 +19,7 @@ const ms = (x) => x.toFixed(2) + " ms";
   out.push(["page size", (fs.statSync(s.PAGE).size / 1024).toFixed(0) + " KiB"]);
   const program = path.join(path.dirname(s.PAGE), "quox2.js"), wasm = path.join(path.dirname(s.PAGE), "quox2.wasm");
   if (fs.existsSync(program) && fs.existsSync(wasm))
-    out.push(["  of which the program (its script, its wasm as base64, with the issue)",
+    out.push(["  of which the program (its script, its wasm as base64)",
       ((fs.statSync(program).size + Math.ceil(fs.statSync(wasm).size / 3) * 4) / 1024).toFixed(0) + " KiB"]);
 
   const opening = [];

@@ -33,13 +33,14 @@ function browserPath() {
     : "chromium not found: apt-get install chromium (or set CHROMIUM)");
 }
 
-async function launch() {
+// `prefs`: more Firefox preferences (for what BiDi cannot set on a page).
+async function launch({ prefs } = {}) {
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), `quox2-${BROWSER}-`));
   const viewport = { width: 1400, height: 1000 };
   let options;
   if (FIREFOX) {
     // puppeteer's own preferences keep Firefox's background services quiet.
-    options = { browser: "firefox", userDataDir: profile };
+    options = { browser: "firefox", userDataDir: profile, extraPrefsFirefox: prefs };
   } else {
     const args = ["--headless", "--disable-gpu", "--no-first-run", "--disable-background-networking",
       "--disable-component-update", "--disable-sync", "--disable-extensions",

@@ -30,13 +30,44 @@ quox2page.storageWords = function (err) {
 
 quox2page.sizeText = (n) => (n >= 1 << 20 ? (n / (1 << 20)).toFixed(1) + " MB" : n + " bytes");
 
+// The bundled issue's bytes, from the page's own text of it: the text of
+// each `sections` element (its <pre>s) in order, code page 437 as Unicode
+// (`cp437`: the character of each byte), each line end a CR LF. Byte 0
+// shares the blank with the space; the page maker never writes one.
+quox2page.bytesOfText = function (sections, cp437) {
+  const byteOf = new Map();
+  cp437.forEach((u, b) => byteOf.set(u, b));  // the blank: the space's, byte 0x20
+  const bytes = [];
+  for (const section of sections)
+    for (const ch of section.textContent) {
+      if (ch === "\n") {
+        bytes.push(0x0d, 0x0a);
+        continue;
+      }
+      const b = byteOf.get(ch.codePointAt(0));
+      if (b === undefined) throw new Error(`the page's text of the issue has U+${ch.codePointAt(0).toString(16).toUpperCase()}, no code page 437 byte`);
+      bytes.push(b);
+    }
+  return Uint8Array.from(bytes);
+};
+
 // `hooks`: program() (the running program's module, or null), note (the
-// element that says what went wrong), fileInput, canvas.
+// element that says what went wrong), fileInput, canvas, cp437.
 quox2page.issue = function (hooks) {
   const MAX_ISSUE_BYTES = quox2page.MAX_ISSUE_BYTES, sizeText = quox2page.sizeText;
   const note = hooks.note;
   let issue = null;      // {name, bytes} read in place of the bundled QUOX02.DAT
-  let bundled = null;    // the bundled QUOX02.DAT, as the first run had it
+  // With script, #N is the program's address (address.js): an element of
+  // that id would be the fragment's target and take the focus from the
+  // screen as the page opens.
+  for (const article of document.querySelectorAll("#articles article[id]")) article.removeAttribute("id");
+  // The bundled QUOX02.DAT, from the page's text of it.
+  let bundled = new Uint8Array(0);
+  try {
+    bundled = quox2page.bytesOfText(document.querySelectorAll("#articles pre"), hooks.cp437);
+  } catch (err) {
+    note.textContent = "the bundled issue could not be read from the page: " + err.message;
+  }
   const issueName = document.getElementById("issue");
   const bundledButton = document.getElementById("bundled");
 
@@ -143,11 +174,8 @@ quox2page.issue = function (hooks) {
   });
 
   return {
-    // The program's module is ready: the bundled issue taken from its
-    // first run, and the chosen one given to it.
-    ready(module) {
-      if (!bundled) bundled = module.FS.readFile("/QUOX02.DAT");
-    },
+    // The bundled issue's bytes.
+    bundled: () => bundled,
     putIssue,
     chosen: () => issue,
     // Resolves once the browser's storage said which issue to read.

@@ -137,15 +137,22 @@ quox2page.layout = function (painter, repaint) {
   }
 
   // The text layer lies on the screen, a row on each row of cells, so that
-  // the browser's find and the selection show where the text is.
+  // the browser's find and the selection show where the text is. Its rows
+  // are laid out at a legible size at least and the layer scaled down onto
+  // the cells: it is never seen, but a phone's small screen would otherwise
+  // count as text too small to read.
+  const LEGIBLE_PX = 12;
   let measured = 0;
   function layoutText(cssWidth, cssHeight) {
-    const rowHeight = cssHeight / ROWS;
-    textLayer.style.width = cssWidth + "px";
-    textLayer.style.height = cssHeight + "px";
-    textLayer.style.fontSize = rowHeight * 0.8 + "px";
+    const fontSize = Math.max(LEGIBLE_PX, (cssHeight / ROWS) * 0.8);
+    const grow = fontSize / ((cssHeight / ROWS) * 0.8);
+    const width = cssWidth * grow, rowHeight = (cssHeight / ROWS) * grow;
+    textLayer.style.width = width + "px";
+    textLayer.style.height = cssHeight * grow + "px";
+    textLayer.style.fontSize = fontSize + "px";
     textLayer.style.lineHeight = rowHeight + "px";
     textLayer.style.setProperty("--row", rowHeight + "px");
+    if (grow !== 1) textLayer.style.transform = `${canvas.style.transform} scale(${1 / grow})`.trim();
     if (!measured) {
       const probe = document.createElement("span");
       probe.textContent = "M".repeat(COLS);
@@ -154,7 +161,7 @@ quox2page.layout = function (painter, repaint) {
       measured = probe.getBoundingClientRect().width / 100;  // one row's width per px of font
       probe.remove();
     }
-    textLayer.style.letterSpacing = (cssWidth - measured * rowHeight * 0.8) / COLS + "px";
+    textLayer.style.letterSpacing = (width - measured * fontSize) / COLS + "px";
   }
 
   let pending = 0;

@@ -85,7 +85,7 @@
     running: () => !!program,
     fullScreen: () => page.fullScreen,
   });
-  const issue = quox2page.issue({ program: () => program, note, fileInput, canvas });
+  const issue = quox2page.issue({ program: () => program, note, fileInput, canvas, cp437: QUOX2_CP437 });
   const runs = quox2page.program(QUOX2_WASM);
 
   // --- what the program calls -------------------------------------------------
@@ -178,10 +178,10 @@
     program = null;
     starting = runs.create({
       page,
+      // Before main: the issue, bundled or chosen, given to the program.
       ready(module) {
-        issue.ready(module);
         program = module;
-        if (issue.chosen()) issue.putIssue();
+        issue.putIssue();
       },
       words: address.words,
       ended(module, code) {
@@ -218,6 +218,14 @@
     // The name and length of the file read in place of the bundled issue, or null.
     issueLength: () => (issue.chosen() ? issue.chosen().bytes.length : null),
     issueName: () => (issue.chosen() ? issue.chosen().name : null),
+    // The program's /QUOX02.DAT, one character a byte, or null with no run.
+    issueBytes: () => {
+      if (!program) return null;
+      const bytes = program.FS.readFile("/QUOX02.DAT");
+      let text = "";
+      for (let i = 0; i < bytes.length; i += 8192) text += String.fromCharCode(...bytes.subarray(i, i + 8192));
+      return text;
+    },
     stats: () => ({ ...stats }),
     start,
   };
