@@ -201,7 +201,7 @@ web:
 
 # The page's tests also run the routines on the scripted device
 # (tests/web/reference.cpp), built in $(BUILD).
-tests/web/node_modules/.package-lock.json: tests/web/package-lock.json
+tests/web/node_modules/.package-lock.json: tests/web/package.json tests/web/package-lock.json
 	@web/need.sh test
 	cd tests/web && npm ci --no-audit --no-fund
 	@touch $@
