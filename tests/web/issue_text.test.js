@@ -109,6 +109,20 @@ test("with script, the program reads the data file's bytes from the page's text"
   await page.close();
 });
 
+test("with script and a browser that cannot run the program, the issue's text is shown", async () => {
+  const page = await browser.newPage();
+  await page.evaluateOnNewDocument(() => { delete window.WebAssembly; });
+  await page.goto(s.pageUrl());
+  await page.waitForFunction(() => /could not start/.test(document.getElementById("note").textContent));
+  const shown = await page.evaluate(() => ({
+    display: getComputedStyle(document.getElementById("articles")).display,
+    texts: [...document.querySelectorAll("#articles article pre")].filter((pre) => pre.offsetHeight > 0).length,
+  }));
+  await page.close();
+  assert.notEqual(shown.display, "none");
+  assert.equal(shown.texts, ARTICLES.length);
+});
+
 test("with script, the text is out of view and of the accessibility tree", async () => {
   const page = await s.openPage(browser);
   const state = await page.evaluate(() => ({

@@ -9,7 +9,9 @@ var quox2page = quox2page || {};
 
 // `wasm`: the program's wasm, in base64.
 quox2page.program = function (wasm) {
-  const compiled = (() => {
+  // None where the browser runs no WebAssembly: each run then fails at
+  // once, and the page shows the issue's text instead.
+  const compiled = typeof WebAssembly !== "object" ? null : (() => {
     const text = atob(wasm), bytes = new Uint8Array(text.length);
     for (let i = 0; i < text.length; i++) bytes[i] = text.charCodeAt(i);
     return WebAssembly.compile(bytes);
@@ -34,6 +36,7 @@ quox2page.program = function (wasm) {
   // ready(module) (before main starts), words() (its command line),
   // ended(module, code), failed(err). Resolves once the instance is made.
   function create(hooks) {
+    if (compiled === null) return Promise.reject(new Error("this browser runs no WebAssembly"));
     const module = {
       quox2Page: hooks.page,
       print: (text) => console.log(text),

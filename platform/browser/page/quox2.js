@@ -191,8 +191,11 @@
     }).then(() => { starting = null; }, failed);
     if (topLevel || byReader === true) canvas.focus();
   }
+  // A browser that cannot run the program (no WebAssembly, say) still has
+  // the issue to read: its text comes back into view.
   function failed(err) {
-    note.textContent = "the program could not start: " + err;
+    note.textContent = "the program could not start: " + (err && err.message ? err.message : err);
+    document.getElementById("articles").style.display = "block";
     page.exited(1);
   }
   again.addEventListener("click", () => start(true));
