@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/console/console_model.h"
+#include "platform/console/cp437_text.h"
 #include "platform/console/glyphs.h"
 #include "screens/images.h"
 
@@ -43,22 +44,12 @@ int attr_at(const Image& image, int col, int row) {
   return image.bytes[cell_offset(col, row) + 1];
 }
 
-// The code page 437 bytes of UTF-8 text; a character without one is -1.
+// The code page 437 bytes of UTF-8 text, which the test strings hold only.
 std::vector<int> cp437(const std::string& text) {
+  Cp437Text converted = cp437_from_utf8(text);
+  EXPECT_EQ(converted.fault, Cp437Text::Fault::kNone) << "a test string: " << text;
   std::vector<int> bytes;
-  const unsigned char* p = reinterpret_cast<const unsigned char*>(text.data());
-  std::size_t left = text.size();
-  while (left > 0) {
-    char32_t ch;
-    int n = utf8_decode(p, left, &ch);
-    if (n <= 0) {
-      ADD_FAILURE() << "bad UTF-8 in a test string";
-      break;
-    }
-    bytes.push_back(cp437_from_unicode(ch));
-    p += n;
-    left -= n;
-  }
+  for (unsigned char byte : converted.bytes) bytes.push_back(byte);
   return bytes;
 }
 
