@@ -501,6 +501,10 @@ void run_in_turn(const Setup& setup, const Options& o, int run, const Reader& qu
       record_step_figures(readers[i], steps[i], before[i], sample_process(sessions[i].pid()),
                           kind.prefix, r);
     record_beyond_floor(kind.prefix, r);
+    // Each run's ratios, for the goals are set run by run.
+    for (const char* figure : {"_line_ms", "_line_cpu_us"})
+      log("run " + std::to_string(run) + ": " + kind.prefix + figure + " quox2 / less " +
+          mb(r.last("quox2", kind.prefix + figure) / r.last("less", kind.prefix + figure), 2));
     for (int i = 0; i < 2; ++i)
       record_system_calls(setup, readers[i], drivers[i], sessions[i].pid(),
                           kind.prefix + "_line_syscalls", r);

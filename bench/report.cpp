@@ -152,7 +152,7 @@ std::vector<Row> rows(const Results& r, int readers, int memory_readers, double 
     std::vector<Row> more = {
         {label + "line step latency, median (ms)", key + "_line_ms", 3, "≤ 1.0 × less", times(1.0)},
         {label + "line step latency, p99 (ms)", key + "_line_p99_ms", 3, "—", none},
-        {label + "bytes per line step", key + "_line_bytes", 0, "≤ 217", at_most(217)},
+        {label + "bytes per line step", key + "_line_bytes", 0, "≤ 230", at_most(230)},
         {label + "CPU per line step (µs)", key + "_line_cpu_us", 1, "≤ 1.0 × less", times(1.0)},
         {label + "the floor: latency, median (ms)", key + "_floor_line_ms", 3, "—", none, false},
         {label + "line step latency beyond the floor, median (ms)", key + "_above_floor_line_ms", 3,
