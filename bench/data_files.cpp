@@ -114,4 +114,49 @@ void write_large_issue(const std::string& bundled_dat, const std::string& out_pa
   if (!out) throw std::runtime_error("cannot write " + out_path);
 }
 
+std::vector<std::string> full_width_lines(size_t count, size_t columns) {
+  static const char* const kWords[] = {"the",    "port", "line",   "data", "of",   "a",
+                                       "file",   "read", "screen", "and",  "text", "issue",
+                                       "reader", "to",   "scroll", "key",  "byte", "window"};
+  const size_t kVocabulary = sizeof kWords / sizeof kWords[0];
+  std::vector<std::string> lines;
+  size_t next = 0;
+  while (lines.size() < count) {
+    std::string line;
+    for (;;) {
+      std::string word = kWords[next % kVocabulary];
+      next = next * 7 + 3;  // a fixed walk through the words, not a repeating row
+      if (!line.empty()) word = " " + word;
+      if (line.size() + word.size() > columns) break;
+      line += word;
+    }
+    // Spaces added between words, from the left, until the line is full.
+    for (size_t at = 0; line.size() < columns;) {
+      at = line.find(' ', at);
+      if (at == std::string::npos)
+        at = 0;
+      else {
+        line.insert(at, 1, ' ');
+        at = line.find_first_not_of(' ', at);
+      }
+    }
+    lines.push_back(line);
+    next %= 1000003;
+  }
+  return lines;
+}
+
+void write_issue_with_article(const std::string& bundled_dat, const std::string& out_path,
+                              int article, const std::vector<std::string>& lines) {
+  std::vector<std::string> parts = split_at_separators(read_file(bundled_dat));
+  if (article < 1 || article > kArticles || parts.size() < size_t(kArticles) + 1)
+    throw std::runtime_error(bundled_dat + " does not have 21 articles");
+  std::string& part = parts[size_t(article)];
+  part.resize(part.find('\n') + 1);  // the separator line stays
+  for (const std::string& line : lines) part += line + "\r\n";
+  std::ofstream out(out_path, std::ios::binary);
+  for (const std::string& each : parts) out << each;
+  if (!out) throw std::runtime_error("cannot write " + out_path);
+}
+
 }  // namespace bench

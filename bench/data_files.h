@@ -32,4 +32,13 @@ std::string article_source(const std::string& issue_dir, int n);
 void write_large_issue(const std::string& bundled_dat, const std::string& out, size_t target_bytes,
                        bool long_lines = false);
 
+// `count` lines of exactly `columns` characters, words of a small
+// vocabulary set as prose is when every line is filled to the edge.
+std::vector<std::string> full_width_lines(size_t count, size_t columns);
+
+// The bundled data file with the body of article n (1-21) replaced by
+// `lines`, everything else as it is.
+void write_issue_with_article(const std::string& bundled_dat, const std::string& out, int article,
+                              const std::vector<std::string>& lines);
+
 }  // namespace bench

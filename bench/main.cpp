@@ -49,6 +49,7 @@ struct Options {
   int quiet_ms = 30;
   bool crowd = true;
   bool opening = true;
+  bool only_full_width = false;  // only the rows of the full-width article
   std::string quox2 = QUOX2_BINARY;
   std::string readme;
 };
@@ -57,7 +58,8 @@ const char* const kUsage =
     "usage: quox2_bench [--runs N] [--line-steps N] [--page-steps N] [--readers N]\n"
     "                   [--memory-readers N] [--idle-seconds S] [--opens N] [--big-mb MB]\n"
     "                   [--quiet-ms MS]\n"
-    "                   [--no-crowd] [--no-open] [--quox2 PATH] [--readme bench/README.md]\n";
+    "                   [--no-crowd] [--no-open] [--only-full-width] [--quox2 PATH]\n"
+    "                   [--readme bench/README.md]\n";
 
 Options parse(int argc, char** argv) {
   Options o;
@@ -84,6 +86,9 @@ Options parse(int argc, char** argv) {
     std::string a = argv[i];
     if (auto off = switches_off.find(a); off != switches_off.end()) {
       *off->second = false;
+    } else if (a == "--only-full-width") {
+      o.only_full_width = true;
+      o.crowd = o.opening = false;
     } else if (auto set = with_value.find(a); set != with_value.end() && i + 1 < argc) {
       set->second(argv[++i]);
     } else {
@@ -171,6 +176,10 @@ const int kReveals = 4;       // two each way: ANSI to ASCII and back
 const int kHeldSteps = 20;    // line steps while the button is held on the arrow
 const int kFloorBytes = 188;  // what quox2's line step without margins writes
 const int kCpuRounds = 9;     // without margins: three times round the three CPUs
+// The full-width article: as many lines as the viewer holds, each filling
+// the text window's 77 columns, in place of article 8.
+const size_t kFullWidthColumns = 77;
+const int kFullWidthFloorBytes = 217;  // quox2's step on it without margins
 
 std::vector<std::string> viewer_lines(const std::string& issue_dir, int article) {
   std::vector<std::string> lines = read_lines(article_source(issue_dir, article));
@@ -180,8 +189,9 @@ std::vector<std::string> viewer_lines(const std::string& issue_dir, int article)
 
 struct Setup {
   std::string issue_dir, less, wc, grep, tmux, strace;  // tmux and strace: "" when missing
-  std::vector<std::string> long_lines, last_lines;
-  std::string less_file, small_dir, big_dir, mixed_small_dir, mixed_big_dir, tmp_dir;
+  std::vector<std::string> long_lines, last_lines, full_lines;
+  std::string less_file, full_dir, full_less_file, small_dir, big_dir, mixed_small_dir,
+      mixed_big_dir, tmp_dir;
   std::string output_file;  // what wc and grep print
   double bundled_mb = 0, small_mb = 0, big_mb = 0, mixed_small_mb = 0, mixed_big_mb = 0;
 };
@@ -237,6 +247,14 @@ Setup prepare(const Options& o, const TempDir& tmp) {
   write_lines(s.less_file, s.long_lines);
 
   std::string bundled = s.issue_dir + "/QUOX02.DAT";
+  s.full_lines = full_width_lines(kViewerLines, kFullWidthColumns);
+  s.full_dir = tmp.make_subdir("full-width");
+  made_dirs.push_back(s.full_dir);
+  made_files.push_back(s.full_dir + "/QUOX02.DAT");
+  write_issue_with_article(bundled, s.full_dir + "/QUOX02.DAT", kLongEntry + 1, s.full_lines);
+  s.full_less_file = tmp.path() + "/full-width.txt";
+  made_files.push_back(s.full_less_file);
+  write_lines(s.full_less_file, s.full_lines);
   s.bundled_mb = megabytes(bundled);
   if (o.opening) {
     s.small_dir = tmp.make_subdir("small");
@@ -430,15 +448,17 @@ void record_beyond_floor(const std::string& prefix, Results& r) {
 // alike. Each has a CPU of its own, and the CPUs go round among them as the
 // steps go (the benchmark on another), so that none keeps a quicker or
 // slower one. What each takes beyond the floor is its own.
-void run_without_margins(const Setup& setup, const Options& o, int run, Results& r) {
-  Quox2Reader quox2(o.quox2, setup.issue_dir, kLongEntry, setup.long_lines);
-  LessReader less(setup.less, setup.less_file, setup.long_lines);
-  FloorReader floor(QUOX2_BENCH_FLOOR, kFloorBytes);
-  const struct {
-    const char* prefix;
-    const char* term;
-    bool answers;
-  } kinds[] = {{"nomargins", "xterm-256color", false}, {"linux", "linux", true}};
+struct TerminalKind {
+  std::string prefix;
+  const char* term;
+  bool answers;
+};
+
+// The programs and the floor in turn, placed, in each kind of terminal.
+void run_in_turn(const Setup& setup, const Options& o, int run, const Reader& quox2,
+                 const Reader& less, int floor_bytes, const std::vector<TerminalKind>& kinds,
+                 Results& r) {
+  FloorReader floor(QUOX2_BENCH_FLOOR, floor_bytes);
   for (const auto& kind : kinds) {
     log("run " + std::to_string(run) + ": quox2, less and the floor in turn, TERM=" + kind.term +
         (kind.answers ? "" : ", no answers"));
@@ -481,10 +501,34 @@ void run_without_margins(const Setup& setup, const Options& o, int run, Results&
       record_step_figures(readers[i], steps[i], before[i], sample_process(sessions[i].pid()),
                           kind.prefix, r);
     record_beyond_floor(kind.prefix, r);
+    // Each run's ratios, for the goals are set run by run.
+    for (const char* figure : {"_line_ms", "_line_cpu_us"})
+      log("run " + std::to_string(run) + ": " + kind.prefix + figure + " quox2 / less " +
+          mb(r.last("quox2", kind.prefix + figure) / r.last("less", kind.prefix + figure), 2));
     for (int i = 0; i < 2; ++i)
       record_system_calls(setup, readers[i], drivers[i], sessions[i].pid(),
-                          std::string(kind.prefix) + "_line_syscalls", r);
+                          kind.prefix + "_line_syscalls", r);
   }
+}
+
+void run_without_margins(const Setup& setup, const Options& o, int run, Results& r) {
+  Quox2Reader quox2(o.quox2, setup.issue_dir, kLongEntry, setup.long_lines);
+  LessReader less(setup.less, setup.less_file, setup.long_lines);
+  run_in_turn(setup, o, run, quox2, less, kFloorBytes,
+              {{"nomargins", "xterm-256color", false}, {"linux", "linux", true}}, r);
+}
+
+// The article of full-width lines, placed and in turn as without margins,
+// in the same three terminals: no margins (xterm-256color unanswered, the
+// Linux console) and with them (xterm-256color answered).
+void run_full_width(const Setup& setup, const Options& o, int run, Results& r) {
+  Quox2Reader quox2(o.quox2, setup.full_dir, kLongEntry, setup.full_lines);
+  LessReader less(setup.less, setup.full_less_file, setup.full_lines);
+  run_in_turn(setup, o, run, quox2, less, kFullWidthFloorBytes,
+              {{"full_nomargins", "xterm-256color", false},
+               {"full_linux", "linux", true},
+               {"full_margins", "xterm-256color", true}},
+              r);
 }
 
 // Each program inside tmux in the pseudo-terminal: what tmux sends on.
@@ -661,9 +705,12 @@ int run(int argc, char** argv) {
   Notes notes;
   try {
     for (int run = 1; run <= o.runs; ++run) {
-      run_side_by_side(setup, o, run, results, notes);
-      run_without_margins(setup, o, run, results);
-      if (!setup.tmux.empty()) run_tmux(setup, o, run, results);
+      if (!o.only_full_width) {
+        run_side_by_side(setup, o, run, results, notes);
+        run_without_margins(setup, o, run, results);
+      }
+      run_full_width(setup, o, run, results);
+      if (!setup.tmux.empty() && !o.only_full_width) run_tmux(setup, o, run, results);
       if (o.opening) run_opening(setup, o, run, results);
       if (o.crowd) run_crowd(setup, o, run, results);
     }

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <functional>
 #include <optional>
+#include <utility>
+#include <vector>
 
 namespace bench {
 
@@ -96,7 +98,7 @@ std::vector<Row> rows(const Results& r, int readers, int memory_readers, double 
   std::string big = number(big_mb, 0) + " MB";
   const std::string nm = "no margins (xterm-256color, DECRQM unanswered): ",
                     lx = "no margins (TERM=linux): ";
-  return {
+  std::vector<Row> all = {
       {"line step latency, median (ms)", "line_median_ms", 3, "≤ 1.0 × less", times(1.0)},
       {"line step latency, p99 (ms)", "line_p99_ms", 3, "≤ 1.0 × less", times(1.0)},
       {"page step latency, median (ms)", "page_median_ms", 3, "≤ 1.0 × less", times(1.0)},
@@ -140,6 +142,27 @@ std::vector<Row> rows(const Results& r, int readers, int memory_readers, double 
       {lx + "CPU per line step beyond the floor (µs)", "linux_above_floor_line_cpu_us", 1, "—",
        none},
       {lx + "system calls per line step", "linux_line_syscalls", 2, "≤ 3", at_most(3)},
+  };
+  // The article of full-width lines, in each of its three terminals.
+  const std::pair<std::string, std::string> full[] = {
+      {"full_nomargins", "full-width lines, no margins (xterm-256color, DECRQM unanswered): "},
+      {"full_linux", "full-width lines, no margins (TERM=linux): "},
+      {"full_margins", "full-width lines, margins (xterm-256color, DECRQM answered): "}};
+  for (const auto& [key, label] : full) {
+    std::vector<Row> more = {
+        {label + "line step latency, median (ms)", key + "_line_ms", 3, "≤ 1.0 × less", times(1.0)},
+        {label + "line step latency, p99 (ms)", key + "_line_p99_ms", 3, "—", none},
+        {label + "bytes per line step", key + "_line_bytes", 0, "≤ 230", at_most(230)},
+        {label + "CPU per line step (µs)", key + "_line_cpu_us", 1, "≤ 1.0 × less", times(1.0)},
+        {label + "the floor: latency, median (ms)", key + "_floor_line_ms", 3, "—", none, false},
+        {label + "line step latency beyond the floor, median (ms)", key + "_above_floor_line_ms", 3,
+         "—", none, false},
+        {label + "CPU per line step beyond the floor (µs)", key + "_above_floor_line_cpu_us", 1,
+         "—", none},
+        {label + "system calls per line step", key + "_line_syscalls", 2, "≤ 3", at_most(3)}};
+    all.insert(all.end(), more.begin(), more.end());
+  }
+  std::vector<Row> rest = {
       {"menu: bytes per highlight move (Down, entry 0 → 1)", "menu_move_bytes", 0, "≤ 110",
        at_most(110)},
       {"menu: Tab, key → the list back after the 25 frames of the reveal (ms)", "reveal_ms", 1,
@@ -198,6 +221,8 @@ std::vector<Row> rows(const Results& r, int readers, int memory_readers, double 
       {"open, a third of the lines long: " + big + " file, read speed (MB/s; less column: grep -c)",
        "mixed_read_vs_grep", 0, "—", none},
   };
+  all.insert(all.end(), rest.begin(), rest.end());
+  return all;
 }
 
 }  // namespace

@@ -135,6 +135,10 @@ void decode_pending(bool flush) {
 // a read that fills the buffer may have left more.
 bool read_terminal() {
   char buffer[4096];
+  // Past the wait's deadline no answer is waited for, on leaving or by a
+  // dying handler: a terminal that never answers no longer costs each read
+  // two system calls to hold the signals.
+  if (answers_awaited && now_ms() - margins_asked_at >= kAnswersWaitMs) answers_done();
   sigset_t old;
   bool held = signals_hold(&old);
   ssize_t n = read(STDIN_FILENO, buffer, sizeof buffer);

@@ -34,7 +34,10 @@ void record(WriterState& w, int at, unsigned char ch, unsigned char attr) {
 // Writes a glyph at the cursor and follows where the cursor goes.
 void put_glyph(Frame& f, const Glyph& g) {
   WriterState& w = f.w;
-  f.out.append(g.bytes, std::size_t(g.length));
+  if (g.length == 1)
+    f.out += g.bytes[0];  // most glyphs: a plain append costs several times as much
+  else
+    f.out.append(g.bytes, std::size_t(g.length));
   // At the right margin, or at the last column, the cursor waits to wrap;
   // where it stands then is the terminal's own affair. With the wrap off it
   // stays in its row, but a relative step from there has no meaning every
@@ -84,11 +87,11 @@ int blank_run(const WriterState& w, const ConsoleModel& m, const bool* todo, int
 }
 
 // Draws the cells of row y at the columns `xs` (ascending, `count` of
-// them: cells of one pass's pen that differ from what the terminal shows)
-// where `todo` still has them, marking them done, and the cells that go
-// with them; says how many cells it drew.
+// them: cells of the pass's `pen` that differ from what the terminal
+// shows) where `todo` still has them, marking them done, and the cells
+// that go with them; says how many cells it drew.
 int draw_row(Frame& f, const ConsoleModel& m, int y, const short* xs, int count, bool* todo,
-             const bool* glyph_attrs) {
+             const bool* glyph_attrs, const Pen& pen) {
   WriterState& w = f.w;
   const TerminalCaps& c = w.caps;
   int row = w.origin_row + y;
@@ -155,8 +158,9 @@ int draw_row(Frame& f, const ConsoleModel& m, int y, const short* xs, int count,
     todo[at] = false;
     drawn++;
     // The cells that follow in the same rendition are written straight on,
-    // as most of a new line is; blanks that an erase may do better, or
-    // anything else, go the long way.
+    // as most of a new line is, the blanks between its words too (they are
+    // of this pass, and would be written next the same way); blanks that
+    // an erase may do better, or anything else, go the long way.
     while (x < last_x && w.row == row && w.col == col + 1) {
       int next = at + 1;
       unsigned char nch = m.cells[2 * next], nattr = m.cells[2 * next + 1];
@@ -165,7 +169,8 @@ int draw_row(Frame& f, const ConsoleModel& m, int y, const short* xs, int count,
       // A run of more than four blanks may be erased instead.
       bool erase = blank && erases && blank_run(w, m, todo, next, x + 1, last_x, w.pen, 5) > 4;
       if (!todo[next] || erase || int(ng.acs) != w.pen.acs ||
-          !(blank ? same_blank(w.pens[nattr], w.pen) && !glyph_attrs[nattr]
+          !(blank ? glyph_attrs[nattr] ? same_colours(w.pens[nattr], pen)
+                                       : same_blank(w.pens[nattr], w.pen)
                   : same_colours(w.pens[nattr], w.pen)))
         break;
       put_glyph(f, ng);
@@ -314,7 +319,7 @@ void draw_changes(Frame& f, const ConsoleModel& m) {
       int y = pass[i] / SCREEN_COLS, from = i;
       short xs[SCREEN_COLS];
       for (; i < n && pass[i] / SCREEN_COLS == y; i++) xs[i - from] = short(pass[i] % SCREEN_COLS);
-      drawn += draw_row(f, m, y, xs, i - from, todo, glyph_attrs);
+      drawn += draw_row(f, m, y, xs, i - from, todo, glyph_attrs, pen);
     }
     // A cell no pen can draw (the corner that must stay) ends the frame.
     if (drawn == 0) break;

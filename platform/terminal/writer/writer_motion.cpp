@@ -127,6 +127,16 @@ Route route_without_column(const WriterState& w, int row, int col) {
   return r;
 }
 
+// Single steps shorter than any move with numbers can be are the shortest
+// way without weighing those (most cells of a column beside the window,
+// one below the other, are reached so): down, then along. The cursor must
+// be known.
+bool by_single_steps(const WriterState& w, int row, int col, Way& down, Way& along) {
+  along = steps_along(w, col), down = steps_down(w, row);
+  bool along_found = col == w.col || along.length > 0, down_found = row == w.row || down.length > 0;
+  return along_found && down_found && along.length + down.length < w.shortest_move;
+}
+
 Route route_to(const WriterState& w, int row, int col) {
   const TerminalCaps& c = w.caps;
   Route r;
@@ -136,12 +146,8 @@ Route route_to(const WriterState& w, int row, int col) {
     r.full = coded(w.cup, c.cup, row, col);
     return r;
   }
-  // Single steps shorter than any move with numbers can be are the shortest
-  // way without weighing those (most cells of a column beside the window,
-  // one below the other, are reached so).
-  Way along = steps_along(w, col), down = steps_down(w, row);
-  bool along_found = col == w.col || along.length > 0, down_found = row == w.row || down.length > 0;
-  if (along_found && down_found && along.length + down.length < w.shortest_move) {
+  Way along, down;
+  if (by_single_steps(w, row, col, down, along)) {
     r.along = along;
     r.down = down;
     r.split = true;
@@ -209,6 +215,21 @@ int move_length(const WriterState& w, int row, int col) {
 }
 
 void move_to(Frame& f, int row, int col) {
+  WriterState& w = f.w;
+  if (w.row >= 0 && w.col >= 0) {
+    // Most cells drawn are where the cursor is already, after the one
+    // before, and most of the rest a step or two away: written straight
+    // into the frame, as move_bytes would write them.
+    if (row == w.row && col == w.col) return;
+    Way down, along;
+    if (by_single_steps(w, row, col, down, along)) {
+      for (int i = 0; i < down.times && down.length > 0; i++) f.out += *down.text;
+      for (int i = 0; i < along.times && along.length > 0; i++) f.out += *along.text;
+      w.row = row;
+      w.col = col;
+      return;
+    }
+  }
   Seq move = move_bytes(f.w, row, col);
   if (move.none() && !(f.w.row == row && f.w.col == col)) {
     f.out += with(f.w.caps.cup, row, col);  // a cursor address too long for a Seq

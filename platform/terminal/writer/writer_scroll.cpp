@@ -83,14 +83,16 @@ int erase_fill(const WriterState& w, const ConsoleModel& m, const Scroll& s, int
   // (Between margins the erase stays on the screen, in a larger terminal too.)
   int x_first = s.margins ? s.left : 0, x_last = s.margins ? s.right : SCREEN_COLS - 1;
   if (c.bce && (c.cols == SCREEN_COLS || s.margins) && has_colour(c)) {
+    // The most votes wins, and of those the lowest attribute, counted as
+    // the votes come rather than by a look at all 256 afterwards.
     int votes[256] = {};
     for (int y = first_new; y < first_new + count; y++)
       for (int x = x_first; x <= x_last; x++) {
         int at = index_of(x, y);
-        if (w.spaces[m.cells[2 * at]]) votes[m.cells[2 * at + 1]]++;
+        if (!w.spaces[m.cells[2 * at]]) continue;
+        int a = m.cells[2 * at + 1], n = ++votes[a];
+        if (fill < 0 || n > votes[fill] || (n == votes[fill] && a < fill)) fill = a;
       }
-    for (int a = 0; a < 256; a++)
-      if (votes[a] > 0 && (fill < 0 || votes[a] > votes[fill])) fill = a;
   }
   return fill;
 }
