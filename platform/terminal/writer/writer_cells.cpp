@@ -86,6 +86,149 @@ int blank_run(const WriterState& w, const ConsoleModel& m, const bool* todo, int
   return run;
 }
 
+// The fewest bytes a move `distance` columns right along the row can take:
+// with numbers, or a single step; 0 where that is not known. No move at
+// all may be there, but where one of these is known, one is.
+int shortest_forward(const WriterState& w, int distance) {
+  int shortest = w.shortest_forward;
+  int step = int(w.caps.cuf1.size());
+  if (distance == 1 && step > 0 && (shortest == 0 || step < shortest)) shortest = step;
+  return shortest;
+}
+
+// The bytes of the unchanged cells from..x-1 of row y written again in the
+// terminal's pen, where they look the same so; -1 where they do not.
+int again_length(const WriterState& w, const ConsoleModel& m, int y, int from, int x,
+                 const bool* todo) {
+  int length = 0;
+  for (int gx = from; gx < x; gx++) {
+    int g = index_of(gx, y);
+    unsigned char gch = m.cells[2 * g];
+    const Glyph& glyph = w.glyphs[gch];
+    const Pen& p = w.pens[m.cells[2 * g + 1]];
+    if (todo[g] || int(glyph.acs) != w.pen.acs ||
+        !(w.spaces[gch] ? same_blank(p, w.pen) : same_colours(p, w.pen)))
+      return -1;
+    length += glyph.length;
+  }
+  return length;
+}
+
+// Whether `length` bytes written again from the cursor to column `col` of
+// its row are no longer than moving there. Weighing the move is dearer
+// than the glyphs: where no move can be as short, it is not weighed.
+bool again_is_shorter(const WriterState& w, int length, int col) {
+  return length >= 0 &&
+         (length <= shortest_forward(w, col - w.col) || length <= move_length(w, w.row, col));
+}
+
+void append_again(std::string& out, const WriterState& w, const ConsoleModel& m, int y, int from,
+                  int x) {
+  for (int gx = from; gx < x; gx++) {
+    const Glyph& glyph = w.glyphs[m.cells[2 * index_of(gx, y)]];
+    out.append(glyph.bytes, std::size_t(glyph.length));
+  }
+}
+
+// Writes the unchanged cells of row y from the cursor up to column x again
+// where they look the same in the terminal's pen and that is no longer
+// than moving over them.
+void write_again(Frame& f, const ConsoleModel& m, int y, int x, const bool* todo) {
+  WriterState& w = f.w;
+  int from = w.col - w.origin_col, col = w.origin_col + x;
+  if (!again_is_shorter(w, again_length(w, m, y, from, x, todo), col)) return;
+  append_again(f.out, w, m, y, from, x);
+  w.col = col;
+}
+
+// The cells of row y from column x that look as shown already, up to the
+// next glyph still to draw: how many, where that glyph is of this pass
+// (`pen`), written in the terminal's pen as it stands, and draw_row would
+// write those cells again to reach it (see write_again); else 0.
+int gap_to_next_glyph(const WriterState& w, const ConsoleModel& m, int y, int x, int last_x,
+                      const bool* todo, const Pen& pen) {
+  int k = x;
+  while (k <= last_x && !todo[index_of(k, y)]) k++;
+  if (k > last_x) return 0;
+  int at = index_of(k, y), col = w.origin_col + k;
+  unsigned char ch = m.cells[2 * at];
+  const Pen& p = w.pens[m.cells[2 * at + 1]];
+  if (w.spaces[ch] || int(w.glyphs[ch].acs) != w.pen.acs || !same_colours(p, pen) ||
+      !same_colours(p, w.pen) || !same_column_zone(w, w.col, col))
+    return 0;
+  return again_is_shorter(w, again_length(w, m, y, x, k, todo), col) ? k - x : 0;
+}
+
+// Writes on from cell `at` (column x, just written; the cursor after it)
+// the cells that follow in the terminal's pen, the blanks between words
+// too (they are of this pass, `pen`, and would be written next the same
+// way), and the cells that look as shown already before the next word,
+// where draw_row would write them again to reach it; blanks that an erase
+// may do better, or anything else, go the long way. The glyphs go out in
+// one piece. Says how many columns it went on, and adds the cells it drew
+// to `drawn`.
+int straight_on(Frame& f, const ConsoleModel& m, int at, int x, int last_x, bool* todo,
+                const bool* glyph_attrs, const Pen& pen, int* drawn) {
+  WriterState& w = f.w;
+  const Pen now = w.pen;
+  bool erases = w.caps.bce && !w.caps.ech.empty();
+  int y = at / SCREEN_COLS;
+  // The cursor moves on after each glyph, but at the right margin, or at
+  // the last column, it waits to wrap (see put_glyph).
+  int col = w.col, stop = w.caps.cols - 1;
+  if (w.margin_right >= 0 && col <= w.margin_right) stop = w.margin_right;
+  char bytes[4 * SCREEN_COLS];
+  int length = 0, went = 0;
+  bool waits = false;  // a glyph was written at `stop`
+  while (x + went < last_x) {
+    int next = at + 1 + went;
+    if (!todo[next]) {
+      w.col = col;  // for weighing the move
+      int gap = gap_to_next_glyph(w, m, y, x + 1 + went, last_x, todo, pen);
+      if (gap == 0) break;
+      for (int i = 0; i < gap; i++) {
+        const Glyph& g = w.glyphs[m.cells[2 * (next + i)]];
+        std::memcpy(bytes + length, g.bytes, sizeof g.bytes);
+        length += g.length;
+      }
+      went += gap, col += gap, next += gap;
+    }
+    unsigned char nch = m.cells[2 * next], nattr = m.cells[2 * next + 1];
+    const Glyph& ng = w.glyphs[nch];
+    bool blank = w.spaces[nch];
+    // A run of more than four blanks may be erased instead.
+    bool erase = blank && erases && blank_run(w, m, todo, next, x + 1 + went, last_x, now, 5) > 4;
+    if (erase || int(ng.acs) != now.acs ||
+        !(blank ? glyph_attrs[nattr] ? same_colours(w.pens[nattr], pen)
+                                     : same_blank(w.pens[nattr], now)
+                : same_colours(w.pens[nattr], now)))
+      break;
+    std::memcpy(bytes + length, ng.bytes, sizeof ng.bytes);
+    length += ng.length;
+    record(w, next, nch, nattr);
+    todo[next] = false;
+    went++;
+    ++*drawn;
+    if (col == stop) {
+      waits = true;
+      break;
+    }
+    col++;
+  }
+  f.out.append(bytes, std::size_t(length));
+  if (!waits) {
+    w.col = col;
+  } else {
+    // As put_glyph leaves it after a glyph at the edge.
+    bool at_margin = w.margin_right >= 0 && col == w.margin_right;
+    if (at_margin || !w.wrap_off)
+      w.row = w.col = -1;
+    else
+      w.col = -1;
+  }
+  return went;
+}
+
 // Draws the cells of row y at the columns `xs` (ascending, `count` of
 // them: cells of the pass's `pen` that differ from what the terminal
 // shows) where `todo` still has them, marking them done, and the cells
@@ -120,24 +263,8 @@ int draw_row(Frame& f, const ConsoleModel& m, int y, const short* xs, int count,
     // Unchanged cells just before this one are written again when that is
     // shorter than moving over them.
     if (w.row == row && w.col >= w.origin_col && w.col < col && w.pen.known &&
-        same_column_zone(w, w.col, col)) {
-      int from = w.col - w.origin_col;
-      std::string again;
-      bool fits = true;
-      for (int gx = from; gx < x && fits; gx++) {
-        int g = index_of(gx, y);
-        unsigned char gch = m.cells[2 * g];
-        const Glyph& glyph = w.glyphs[gch];
-        const Pen& p = w.pens[m.cells[2 * g + 1]];
-        fits = !todo[g] && int(glyph.acs) == w.pen.acs &&
-               (w.spaces[gch] ? same_blank(p, w.pen) : same_colours(p, w.pen));
-        again.append(glyph.bytes, std::size_t(glyph.length));
-      }
-      if (fits && int(again.size()) <= move_length(w, row, col)) {
-        f.out += again;
-        w.col = col;
-      }
-    }
+        same_column_zone(w, w.col, col))
+      write_again(f, m, y, x, todo);
     if (run > 4) {
       set_pen(f, want, w.pen.acs == 1);
       move_to(f, row, col);
@@ -158,26 +285,9 @@ int draw_row(Frame& f, const ConsoleModel& m, int y, const short* xs, int count,
     todo[at] = false;
     drawn++;
     // The cells that follow in the same rendition are written straight on,
-    // as most of a new line is, the blanks between its words too (they are
-    // of this pass, and would be written next the same way); blanks that
-    // an erase may do better, or anything else, go the long way.
-    while (x < last_x && w.row == row && w.col == col + 1) {
-      int next = at + 1;
-      unsigned char nch = m.cells[2 * next], nattr = m.cells[2 * next + 1];
-      const Glyph& ng = w.glyphs[nch];
-      bool blank = w.spaces[nch];
-      // A run of more than four blanks may be erased instead.
-      bool erase = blank && erases && blank_run(w, m, todo, next, x + 1, last_x, w.pen, 5) > 4;
-      if (!todo[next] || erase || int(ng.acs) != w.pen.acs ||
-          !(blank ? glyph_attrs[nattr] ? same_colours(w.pens[nattr], pen)
-                                       : same_blank(w.pens[nattr], w.pen)
-                  : same_colours(w.pens[nattr], w.pen)))
-        break;
-      put_glyph(f, ng);
-      record(w, next, nch, nattr);
-      todo[next] = false;
-      drawn++;
-      x++, at++, col++;
+    // as most of a new line is.
+    if (x < last_x && w.row == row && w.col == col + 1) {
+      x += straight_on(f, m, at, x, last_x, todo, glyph_attrs, pen, &drawn);
     }
   }
   return drawn;
@@ -204,7 +314,10 @@ int first_pending(PendingCells& p, int key, const bool* todo) {
 // The first byte at which two rows differ, eight at a time; the rows must
 // differ somewhere.
 int first_difference(const unsigned char* a, const unsigned char* b) {
-  int at = 0;
+  // Most rows that differ do so near their end (the frame beside a scrolled
+  // window): the library's compare passes over the bulk of the row at once.
+  const int bulk = 2 * SCREEN_COLS - 32;
+  int at = std::memcmp(a, b, bulk) == 0 ? bulk : 0;
   for (; at + 8 <= 2 * SCREEN_COLS; at += 8) {
     uint64_t x, y;
     std::memcpy(&x, a + at, 8);
@@ -316,9 +429,9 @@ void draw_changes(Frame& f, const ConsoleModel& m) {
     }
     int drawn = 0;
     for (int i = 0; i < n;) {
-      int y = pass[i] / SCREEN_COLS, from = i;
+      int y = pass[i] / SCREEN_COLS, from = i, start = index_of(0, y);
       short xs[SCREEN_COLS];
-      for (; i < n && pass[i] / SCREEN_COLS == y; i++) xs[i - from] = short(pass[i] % SCREEN_COLS);
+      for (; i < n && pass[i] < start + SCREEN_COLS; i++) xs[i - from] = short(pass[i] - start);
       drawn += draw_row(f, m, y, xs, i - from, todo, glyph_attrs, pen);
     }
     // A cell no pen can draw (the corner that must stay) ends the frame.

@@ -22,6 +22,7 @@ void make_tables(WriterState& w, const TerminalCaps& caps) {
   w.cud = move_code(caps.cud);
   w.cuu = move_code(caps.cuu);
   w.shortest_move = shortest_move(w);
+  w.shortest_forward = shortest_forward_move(w);
   for (int byte = 0; byte < 256; byte++) {
     w.glyphs[byte] = glyph_of(caps, (unsigned char)byte);
     w.spaces[byte] = is_space(caps, (unsigned char)byte);

@@ -44,7 +44,8 @@ struct MoveCode {
 struct WriterState {
   TerminalCaps caps;
   MoveCode cup, hpa, vpa, cuf, cub, cud, cuu;
-  int shortest_move = 0;  // the fewest bytes any of those can take
+  int shortest_move = 0;     // the fewest bytes any of those can take
+  int shortest_forward = 0;  // the fewest bytes a move right along a row can take
   // Worked out once per terminal: each byte's glyph, whether it shows as a
   // plain space, each attribute's rendition, the colour strings.
   Glyph glyphs[256];
@@ -164,6 +165,9 @@ inline bool same_column_zone(const WriterState& w, int a, int b) {
 // The fewest bytes a move with numbers takes on this terminal (one digit
 // each); 0 where some move's length is known only once formatted.
 int shortest_move(const WriterState& w);
+// The same for a move right along the row with numbers; 0 where that is
+// not known, or where such a move may be too long to make.
+int shortest_forward_move(const WriterState& w);
 // The shortest way this terminal has from the cursor to (row, col), or
 // none when the cursor is there; and its length alone.
 Seq move_bytes(const WriterState& w, int row, int col);

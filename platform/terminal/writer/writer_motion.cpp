@@ -137,6 +137,8 @@ bool by_single_steps(const WriterState& w, int row, int col, Way& down, Way& alo
   return along_found && down_found && along.length + down.length < w.shortest_move;
 }
 
+Route route_beyond_steps(const WriterState& w, int row, int col, const Way& along);
+
 Route route_to(const WriterState& w, int row, int col) {
   const TerminalCaps& c = w.caps;
   Route r;
@@ -153,6 +155,14 @@ Route route_to(const WriterState& w, int row, int col) {
     r.split = true;
     return r;
   }
+  return route_beyond_steps(w, row, col, along);
+}
+
+// The same where single steps alone do not make the shortest way (`along`:
+// the steps along the row, or none), the cursor known.
+Route route_beyond_steps(const WriterState& w, int row, int col, const Way& along) {
+  const TerminalCaps& c = w.caps;
+  Route r;
   r.full = coded(w.cup, c.cup, row, col);
   // Along the row; none when the column is right already. (A move with
   // numbers is kept where a step is no shorter.)
@@ -175,6 +185,21 @@ Route route_to(const WriterState& w, int row, int col) {
   return r;
 }
 
+// The bytes of a route, in its order.
+Seq route_bytes(const Route& r) {
+  Seq out;
+  if (r.split && r.along_first) {
+    r.along.write(out);
+    r.down.write(out);
+  } else if (r.split) {
+    r.down.write(out);
+    r.along.write(out);
+  } else if (r.full.length > 0) {
+    r.full.write(out);
+  }
+  return out;
+}
+
 }  // namespace
 
 int shortest_move(const WriterState& w) {
@@ -193,20 +218,26 @@ int shortest_move(const WriterState& w) {
   return shortest;
 }
 
+int shortest_forward_move(const WriterState& w) {
+  const TerminalCaps& c = w.caps;
+  const struct {
+    const MoveCode& code;
+    const std::string& format;
+  } moves[] = {{w.cup, c.cup}, {w.hpa, c.hpa}, {w.cuf, c.cuf}};
+  int shortest = 0;
+  for (const auto& move : moves) {
+    if (move.format.empty()) continue;
+    // Known only once formatted, or perhaps too long to be a way at all.
+    if (move.code.length < 0 || formatted_length(move.code, 999, 999) > Seq::kCapacity) return 0;
+    int length = formatted_length(move.code, 0, 0);
+    if (shortest == 0 || length < shortest) shortest = length;
+  }
+  return shortest;
+}
+
 Seq move_bytes(const WriterState& w, int row, int col) {
   if (w.row >= 0 && w.col >= 0 && row == w.row && col == w.col) return Seq{};
-  Route r = route_to(w, row, col);
-  Seq out;
-  if (r.split && r.along_first) {
-    r.along.write(out);
-    r.down.write(out);
-  } else if (r.split) {
-    r.down.write(out);
-    r.along.write(out);
-  } else if (r.full.length > 0) {
-    r.full.write(out);
-  }
-  return out;
+  return route_bytes(route_to(w, row, col));
 }
 
 int move_length(const WriterState& w, int row, int col) {
@@ -216,6 +247,7 @@ int move_length(const WriterState& w, int row, int col) {
 
 void move_to(Frame& f, int row, int col) {
   WriterState& w = f.w;
+  Seq move;
   if (w.row >= 0 && w.col >= 0) {
     // Most cells drawn are where the cursor is already, after the one
     // before, and most of the rest a step or two away: written straight
@@ -229,15 +261,17 @@ void move_to(Frame& f, int row, int col) {
       w.col = col;
       return;
     }
+    move = route_bytes(route_beyond_steps(w, row, col, along));
+  } else {
+    move = move_bytes(w, row, col);
   }
-  Seq move = move_bytes(f.w, row, col);
-  if (move.none() && !(f.w.row == row && f.w.col == col)) {
-    f.out += with(f.w.caps.cup, row, col);  // a cursor address too long for a Seq
+  if (move.none() && !(w.row == row && w.col == col)) {
+    f.out += with(w.caps.cup, row, col);  // a cursor address too long for a Seq
   } else {
     f.out.append(move.data, std::size_t(move.length));
   }
-  f.w.row = row;
-  f.w.col = col;
+  w.row = row;
+  w.col = col;
 }
 
 void place_cursor(Frame& f, const ConsoleModel& m) {
