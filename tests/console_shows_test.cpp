@@ -56,10 +56,7 @@ std::string article_line(int n, int k) {
 class Shows : public ::testing::Test {
  protected:
   void SetUp() override {
-    script_reset();
-    std::strcpy(mode, "ascii");
-    Sortie = DoubleClic = Bouton = 0;
-    LastClicTime = 0;
+    routines_start_afresh();
     std::vector<std::vector<std::string>> articles;
     for (int n = 1; n <= TABLE_ENTRIES; n++) {
       articles.emplace_back();

@@ -6,11 +6,15 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <stdexcept>
 
+#include "menu/menu.h"
 #include "platform/console/console_model.h"
 #include "platform/console/glyphs.h"
+#include "screens/images.h"
+#include "tests/scripted_device.h"
 
 DataFolder::DataFolder() {
   char here[4096];
@@ -70,4 +74,11 @@ std::vector<unsigned char> screen_bytes() {
 std::string rtrim(const std::string& text) {
   std::size_t end = text.find_last_not_of(' ');
   return end == std::string::npos ? "" : text.substr(0, end + 1);
+}
+
+void routines_start_afresh() {
+  script_reset();
+  std::strcpy(mode, "ascii");
+  Sortie = DoubleClic = Bouton = 0;
+  LastClicTime = 0;
 }

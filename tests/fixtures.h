@@ -39,3 +39,7 @@ unsigned char screen_attr(int col, int row);
 std::vector<unsigned char> screen_bytes();
 // Text with trailing blanks removed.
 std::string rtrim(const std::string& text);
+
+// The scripted device started afresh, and the routines' globals as the
+// program starts with them: the text mode, no end asked, no button known.
+void routines_start_afresh();

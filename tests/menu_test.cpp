@@ -31,10 +31,7 @@ class Menu : public ::testing::Test {
     std::vector<std::vector<std::string>> articles;
     for (int n = 1; n <= 21; n++) articles.push_back({"article " + std::to_string(n)});
     folder.write(data_file(articles));
-    script_reset();
-    std::strcpy(mode, "ascii");
-    Sortie = DoubleClic = Bouton = 0;
-    LastClicTime = 0;
+    routines_start_afresh();
     delay(700);  // the start-up banner's pause comes first
   }
   void TearDown() override {

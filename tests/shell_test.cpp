@@ -111,10 +111,7 @@ TEST(Program, WithoutATerminalItSaysSoAfterTheBanner) {
 class Session : public ::testing::Test {
  protected:
   void SetUp() override {
-    script_reset();
-    std::strcpy(mode, "ascii");
-    Sortie = DoubleClic = Bouton = 0;
-    LastClicTime = 0;
+    routines_start_afresh();
     folder.write(data_file({{"a"}}));
   }
   int run(std::vector<std::string> args) {
