@@ -31,13 +31,8 @@ void record(WriterState& w, int at, unsigned char ch, unsigned char attr) {
   w.shown[2 * at + 1] = attr;
 }
 
-// Writes a glyph at the cursor and follows where the cursor goes.
-void put_glyph(Frame& f, const Glyph& g) {
-  WriterState& w = f.w;
-  if (g.length == 1)
-    f.out += g.bytes[0];  // most glyphs: a plain append costs several times as much
-  else
-    f.out.append(g.bytes, std::size_t(g.length));
+// Where the cursor goes after a glyph written at it.
+void cursor_after_glyph(WriterState& w) {
   // At the right margin, or at the last column, the cursor waits to wrap;
   // where it stands then is the terminal's own affair. With the wrap off it
   // stays in its row, but a relative step from there has no meaning every
@@ -52,6 +47,15 @@ void put_glyph(Frame& f, const Glyph& g) {
   } else {
     w.col++;
   }
+}
+
+// Writes a glyph at the cursor and follows where the cursor goes.
+void put_glyph(Frame& f, const Glyph& g) {
+  if (g.length == 1)
+    f.out += g.bytes[0];  // most glyphs: a plain append costs several times as much
+  else
+    f.out.append(g.bytes, std::size_t(g.length));
+  cursor_after_glyph(f.w);
 }
 
 // Cells are sorted for drawing by key: 2 * attribute + 1 for a blank.
@@ -174,7 +178,7 @@ int straight_on(Frame& f, const ConsoleModel& m, int at, int x, int last_x, bool
   bool erases = w.caps.bce && !w.caps.ech.empty();
   int y = at / SCREEN_COLS;
   // The cursor moves on after each glyph, but at the right margin, or at
-  // the last column, it waits to wrap (see put_glyph).
+  // the last column, it waits to wrap (see cursor_after_glyph).
   int col = w.col, stop = w.caps.cols - 1;
   if (w.margin_right >= 0 && col <= w.margin_right) stop = w.margin_right;
   char bytes[4 * SCREEN_COLS];
@@ -216,16 +220,8 @@ int straight_on(Frame& f, const ConsoleModel& m, int at, int x, int last_x, bool
     col++;
   }
   f.out.append(bytes, std::size_t(length));
-  if (!waits) {
-    w.col = col;
-  } else {
-    // As put_glyph leaves it after a glyph at the edge.
-    bool at_margin = w.margin_right >= 0 && col == w.margin_right;
-    if (at_margin || !w.wrap_off)
-      w.row = w.col = -1;
-    else
-      w.col = -1;
-  }
+  w.col = col;
+  if (waits) cursor_after_glyph(w);  // after the glyph at `stop`
   return went;
 }
 
