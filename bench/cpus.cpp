@@ -17,7 +17,7 @@ cpu_set_t only(int cpu) {
 
 }  // namespace
 
-CpuPlaces::CpuPlaces(int programs) {
+CpuPlaces::CpuPlaces(int programs, bool shared) : shared_(shared) {
   if (sched_getaffinity(0, sizeof saved_, &saved_) != 0 || CPU_COUNT(&saved_) < programs + 1)
     return;
   // The last CPUs allowed, for the first ones take more of the machine's
@@ -36,7 +36,7 @@ CpuPlaces::~CpuPlaces() {
 
 void CpuPlaces::place(pid_t program, int index, int round) const {
   if (!placing()) return;
-  int cpu = cpus_[std::size_t(index + round) % cpus_.size()];
+  int cpu = cpus_[std::size_t((shared_ ? 0 : index) + round) % cpus_.size()];
   cpu_set_t set = only(cpu);
   if (sched_setaffinity(program, sizeof set, &set) != 0)
     throw std::runtime_error("cannot keep process " + std::to_string(program) + " to CPU " +

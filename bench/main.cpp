@@ -175,7 +175,6 @@ const int kMenuMoves = 20;
 const int kReveals = 4;       // two each way: ANSI to ASCII and back
 const int kHeldSteps = 20;    // line steps while the button is held on the arrow
 const int kFloorBytes = 188;  // what quox2's line step without margins writes
-const int kCpuRounds = 9;     // without margins: three times round the three CPUs
 // The full-width article: as many lines as the viewer holds, each filling
 // the text window's 77 columns, in place of article 8.
 const size_t kFullWidthColumns = 77;
@@ -452,43 +451,52 @@ struct TerminalKind {
   std::string prefix;
   const char* term;
   bool answers;
+  bool shared_cpu = false;  // all the programs on one CPU, in turn
 };
 
-// The programs and the floor in turn, placed, in each kind of terminal.
+// The programs and the floor in turn, placed, in each kind of terminal;
+// with `twin`, a second copy of quox2 beside them, whose figures against
+// the first's are the measurement's own spread.
 void run_in_turn(const Setup& setup, const Options& o, int run, const Reader& quox2,
                  const Reader& less, int floor_bytes, const std::vector<TerminalKind>& kinds,
-                 Results& r) {
+                 Results& r, bool twin = false) {
   FloorReader floor(QUOX2_BENCH_FLOOR, floor_bytes);
+  TwinReader quox2_twin(quox2);
+  const int kMaxPrograms = 4;
+  const int programs = twin ? 4 : 3;
   for (const auto& kind : kinds) {
-    log("run " + std::to_string(run) + ": quox2, less and the floor in turn, TERM=" + kind.term +
-        (kind.answers ? "" : ", no answers"));
-    const int kPrograms = 3;
-    std::vector<const Reader*> two = in_turn(quox2, less, run);
-    OtherTerminalReader readers[kPrograms] = {{*two[0], kind.term, kind.answers},
-                                              {*two[1], kind.term, kind.answers},
-                                              {floor, kind.term, kind.answers}};
-    CpuPlaces places(kPrograms);
-    Terminal sessions[kPrograms];
+    log("run " + std::to_string(run) + ": quox2, less" + (twin ? ", a second quox2" : "") +
+        " and the floor in turn, TERM=" + kind.term + (kind.answers ? "" : ", no answers") +
+        (kind.shared_cpu ? ", on one CPU" : ""));
+    std::vector<const Reader*> inner = in_turn(quox2, less, run);
+    inner.push_back(&floor);
+    if (twin) inner.push_back(&quox2_twin);
+    std::vector<OtherTerminalReader> readers;
+    for (const Reader* reader : inner) readers.emplace_back(*reader, kind.term, kind.answers);
+    CpuPlaces places(programs, kind.shared_cpu);
+    Terminal sessions[kMaxPrograms];
     std::vector<Driver> drivers;
-    drivers.reserve(kPrograms);
-    for (int i = 0; i < kPrograms; ++i) {
+    drivers.reserve(std::size_t(programs));
+    for (int i = 0; i < programs; ++i) {
       drivers.emplace_back(sessions[i], std::chrono::milliseconds(o.quiet_ms));
       sessions[i].start(readers[i].options());
       places.place(sessions[i].pid(), i, 0);
       readers[i].start_up(drivers[i]);
       readers[i].open_article(drivers[i]);
     }
-    ProcSample before[kPrograms];
-    for (int i = 0; i < kPrograms; ++i) before[i] = sample_process(sessions[i].pid());
-    std::vector<Response> steps[kPrograms];
+    ProcSample before[kMaxPrograms];
+    for (int i = 0; i < programs; ++i) before[i] = sample_process(sessions[i].pid());
+    std::vector<Response> steps[kMaxPrograms];
+    // Three times round the CPUs.
+    const int rounds = 3 * programs;
     for (int k = 1; k <= o.line_steps; ++k) {
       // Each program on each CPU for as many rounds. (A program's first step
       // on a CPU new to it is slower: few are.)
-      int round = (k - 1) * kCpuRounds / o.line_steps;
-      if (k > 1 && round != (k - 2) * kCpuRounds / o.line_steps)
-        for (int i = 0; i < kPrograms; ++i) places.place(sessions[i].pid(), i, round);
-      for (int turn = 0; turn < kPrograms; ++turn) {
-        int i = (turn + k) % kPrograms;
+      int round = (k - 1) * rounds / o.line_steps;
+      if (k > 1 && round != (k - 2) * rounds / o.line_steps)
+        for (int i = 0; i < programs; ++i) places.place(sessions[i].pid(), i, round);
+      for (int turn = 0; turn < programs; ++turn) {
+        int i = (turn + k) % programs;
         steps[i].push_back(drivers[i].respond(
             drivers[i].down_key(),
             [&] { return readers[i].shows_after_line_steps(sessions[i], k); },
@@ -497,7 +505,7 @@ void run_in_turn(const Setup& setup, const Options& o, int run, const Reader& qu
     }
     // (Each program's CPU counted over all the steps, its own and the
     // others': it sleeps through theirs.)
-    for (int i = 0; i < kPrograms; ++i)
+    for (int i = 0; i < programs; ++i)
       record_step_figures(readers[i], steps[i], before[i], sample_process(sessions[i].pid()),
                           kind.prefix, r);
     record_beyond_floor(kind.prefix, r);
@@ -505,6 +513,15 @@ void run_in_turn(const Setup& setup, const Options& o, int run, const Reader& qu
     for (const char* figure : {"_line_ms", "_line_cpu_us"})
       log("run " + std::to_string(run) + ": " + kind.prefix + figure + " quox2 / less " +
           mb(r.last("quox2", kind.prefix + figure) / r.last("less", kind.prefix + figure), 2));
+    if (twin) {
+      // The second quox2's latency against the first's, in both columns.
+      double spread =
+          r.last("twin", kind.prefix + "_line_ms") / r.last("quox2", kind.prefix + "_line_ms");
+      for (const char* program : {"quox2", "less"})
+        r.add(program, kind.prefix + "_twin_line_ratio", spread);
+      log("run " + std::to_string(run) + ": " + kind.prefix + "_line_ms second quox2 / quox2 " +
+          mb(spread, 2));
+    }
     for (int i = 0; i < 2; ++i)
       record_system_calls(setup, readers[i], drivers[i], sessions[i].pid(),
                           kind.prefix + "_line_syscalls", r);
@@ -518,17 +535,21 @@ void run_without_margins(const Setup& setup, const Options& o, int run, Results&
               {{"nomargins", "xterm-256color", false}, {"linux", "linux", true}}, r);
 }
 
-// The article of full-width lines, placed and in turn as without margins,
-// in the same three terminals: no margins (xterm-256color unanswered, the
-// Linux console) and with them (xterm-256color answered).
+// The article of full-width lines, in turn as without margins and with a
+// second quox2, in the same three terminals: no margins (xterm-256color
+// unanswered, the Linux console) and with them (xterm-256color answered);
+// each program on a CPU of its own, then all on one.
 void run_full_width(const Setup& setup, const Options& o, int run, Results& r) {
   Quox2Reader quox2(o.quox2, setup.full_dir, kLongEntry, setup.full_lines);
   LessReader less(setup.less, setup.full_less_file, setup.full_lines);
   run_in_turn(setup, o, run, quox2, less, kFullWidthFloorBytes,
               {{"full_nomargins", "xterm-256color", false},
                {"full_linux", "linux", true},
-               {"full_margins", "xterm-256color", true}},
-              r);
+               {"full_margins", "xterm-256color", true},
+               {"full1_nomargins", "xterm-256color", false, true},
+               {"full1_linux", "linux", true, true},
+               {"full1_margins", "xterm-256color", true, true}},
+              r, true);
 }
 
 // Each program inside tmux in the pseudo-terminal: what tmux sends on.

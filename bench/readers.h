@@ -147,6 +147,14 @@ class OtherTerminalReader : public WrappedReader {
   bool answers_;
 };
 
+// A second copy of a reader, run beside the first: whatever separates the
+// two is the measurement's own spread.
+class TwinReader : public WrappedReader {
+ public:
+  explicit TwinReader(const Reader& inner) : WrappedReader(inner) {}
+  std::string name() const override { return "twin"; }
+};
+
 // less on a text file of `lines`, in the 24 rows above its prompt.
 class LessReader : public Reader {
  public:

@@ -143,15 +143,22 @@ std::vector<Row> rows(const Results& r, int readers, int memory_readers, double 
        none},
       {lx + "system calls per line step", "linux_line_syscalls", 2, "≤ 3", at_most(3)},
   };
-  // The article of full-width lines, in each of its three terminals.
+  // The article of full-width lines, in each of its three terminals, each
+  // program on a CPU of its own and then all on one.
   const std::pair<std::string, std::string> full[] = {
       {"full_nomargins", "full-width lines, no margins (xterm-256color, DECRQM unanswered): "},
       {"full_linux", "full-width lines, no margins (TERM=linux): "},
-      {"full_margins", "full-width lines, margins (xterm-256color, DECRQM answered): "}};
+      {"full_margins", "full-width lines, margins (xterm-256color, DECRQM answered): "},
+      {"full1_nomargins",
+       "full-width lines, one CPU, no margins (xterm-256color, DECRQM unanswered): "},
+      {"full1_linux", "full-width lines, one CPU, no margins (TERM=linux): "},
+      {"full1_margins", "full-width lines, one CPU, margins (xterm-256color, DECRQM answered): "}};
   for (const auto& [key, label] : full) {
     std::vector<Row> more = {
         {label + "line step latency, median (ms)", key + "_line_ms", 3, "≤ 1.0 × less", times(1.0)},
         {label + "line step latency, p99 (ms)", key + "_line_p99_ms", 3, "—", none},
+        {label + "a second quox2 beside the first: its latency median / the first's",
+         key + "_twin_line_ratio", 3, "—", none, false},
         {label + "bytes per line step", key + "_line_bytes", 0, "≤ 230", at_most(230)},
         {label + "CPU per line step (µs)", key + "_line_cpu_us", 1, "≤ 1.0 × less", times(1.0)},
         {label + "the floor: latency, median (ms)", key + "_floor_line_ms", 3, "—", none, false},
